@@ -1,0 +1,45 @@
+#include "engine/EngineChain.h"
+
+#include "model/ZarvoConstants.h"
+
+EngineChain::EngineChain (juce::AudioProcessorValueTreeState* params,
+                          AmpModelList* models,
+                          CabMicSettingsModel* cab,
+                          FFAU::LevelMeterSource* meter)
+    : ampModelList (models), parameters (params), cabModel (cab)
+{
+    using namespace ZarvoIds;
+    inputValue = parameters->getRawParameterValue (input);
+    driveValue = parameters->getRawParameterValue (drive);
+    middleValue = parameters->getRawParameterValue (middle);
+    trebbleValue = parameters->getRawParameterValue (trebble);
+    bassValue = parameters->getRawParameterValue (bass);
+    presenceValue = parameters->getRawParameterValue (presence);
+    masterValue = parameters->getRawParameterValue (master);
+    outputValue = parameters->getRawParameterValue (output);
+    inputSwitchValue = parameters->getRawParameterValue (leftRightInputSwitch);
+
+    levelMeter = meter;
+    internalBuffer.setSize (1, initialInternalBufferSize);
+}
+
+EngineChain::~EngineChain() = default;
+
+void EngineChain::processInputStage (juce::AudioBuffer<float>& buffer)
+{
+    const auto* model = ampModelList->current();
+    if (model == nullptr || *model == nullptr)
+        return;
+
+    const auto range = (*model)->maxMinSettings[0];
+    const float v = inputValue->load (std::memory_order_relaxed);
+    const float dB = v * (range.max - range.min) + range.min;
+    const float gain = dB > range.min ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+    buffer.applyGain (gain);
+}
+
+void EngineChain::processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processInputStage (buffer);
+    levelMeter->measureBlock (buffer);
+}

@@ -1,0 +1,180 @@
+#include "engine/ZarvoAudioProcessor.h"
+
+#include "model/ParameterLayout.h"
+#include "model/ZarvoConstants.h"
+#include "ui/ZarvoAudioProcessorEditor.h"
+
+std::atomic<int> ZarvoAudioProcessor::instanceCount { 0 };
+
+juce::AudioProcessor::BusesProperties ZarvoAudioProcessor::makeBusesProperties()
+{
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        return BusesProperties()
+            .withInput ("Input", juce::AudioChannelSet::mono(), true)
+            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+juce::String ZarvoAudioProcessor::getStartBanner()
+{
+    return juce::String (ZarvoInfo::productName) + ": " + ZarvoInfo::version + " - " + __DATE__ + " - " + __TIME__;
+}
+
+ZarvoAudioProcessor::ZarvoAudioProcessor()
+    : juce::AudioProcessor (makeBusesProperties()),
+      parameterTree (*this, nullptr, juce::Identifier (ZarvoIds::stateType), createParameterLayout (*this)),
+      engineChain (&parameterTree, &ampModelList, &cabMicSettingsModel, &levelMeterSource)
+{
+    // Reading the cabinet setup and the amplifier models joins here once the resource table exists.
+
+    ++instanceCount;
+    juce::Logger::writeToLog (getStartBanner());
+
+    presetChanged();
+}
+
+ZarvoAudioProcessor::~ZarvoAudioProcessor()
+{
+    --instanceCount;
+}
+
+const juce::String ZarvoAudioProcessor::getName() const { return ZarvoInfo::productName; }
+
+void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    int expected = muteIdle;
+    if (! muteState.compare_exchange_strong (expected, muteRequested))
+    {
+        expected = muteMuting;
+        muteState.compare_exchange_strong (expected, muteRequested);
+    }
+
+    if ((int) newSampleRate == sampleRate && samplesPerBlock == blockSize)
+        return;
+
+    if (getTotalNumInputChannels() < 1)
+        return;
+
+    sampleRate = (int) newSampleRate;
+    blockSize = samplesPerBlock;
+
+    engineChain.internalBlockSize = (int) std::ceil (samplesPerBlock * 48000.0 / newSampleRate) + 1;
+    if (engineChain.internalBlockSize > engineChain.internalBuffer.getNumSamples())
+        engineChain.internalBuffer.setSize (1, engineChain.internalBlockSize);
+}
+
+void ZarvoAudioProcessor::releaseResources() {}
+
+void ZarvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+    const int n = buffer.getNumSamples();
+
+    for (int ch = numInputs; ch < numOutputs; ++ch)
+        buffer.clear (ch, 0, n);
+
+    // Take the right input only when there is one: a mono input bus has nothing in channel 1.
+    const bool wantRight = engineChain.inputSwitchValue->load (std::memory_order_relaxed) > 0.5f;
+    const int inputChannel = (wantRight && numInputs >= 2 && buffer.getNumChannels() >= 2) ? 1 : 0;
+
+    if (buffer.getNumChannels() > 0)
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers() + inputChannel, 1, n);
+        engineChain.processChain (view, midi);
+
+        if (buffer.getNumChannels() >= 2)
+            buffer.copyFrom (1 - inputChannel, 0, buffer, inputChannel, 0, n);
+    }
+
+    applyOutputMute (buffer);
+}
+
+void ZarvoAudioProcessor::applyOutputMute (juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+
+    if (muteState.load() == muteRequested)
+    {
+        muteSamplesLeft.store ((int) ((float) sampleRate * 0.2f));
+        muteState.store (muteMuting);
+    }
+
+    if (muteState.load() != muteMuting)
+        return;
+
+    const int left = muteSamplesLeft.load();
+    if (n < left)
+    {
+        buffer.clear();
+        muteSamplesLeft.fetch_sub (n);
+    }
+    else if (left > 0)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, left);
+        muteSamplesLeft.store (0);
+    }
+    else
+    {
+        if (buffer.getNumChannels() > 0 && n > 0 && ! buffer.hasBeenCleared())
+            buffer.applyGainRamp (0, n, 0.0f, 1.0f);
+        muteState.store (muteIdle);
+    }
+}
+
+double ZarvoAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool ZarvoAudioProcessor::acceptsMidi() const { return true; }
+bool ZarvoAudioProcessor::producesMidi() const { return false; }
+bool ZarvoAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* ZarvoAudioProcessor::createEditor() { return new ZarvoAudioProcessorEditor (*this); }
+bool ZarvoAudioProcessor::hasEditor() const { return true; }
+
+int ZarvoAudioProcessor::getNumPrograms() { return 1; }
+int ZarvoAudioProcessor::getCurrentProgram() { return 0; }
+void ZarvoAudioProcessor::setCurrentProgram (int) {}
+
+// Hosts and validators reject a program without a name.
+const juce::String ZarvoAudioProcessor::getProgramName (int) { return "Default"; }
+void ZarvoAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void ZarvoAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void ZarvoAudioProcessor::setStateInformation (const void*, int) {}
+
+bool ZarvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    if (in.isDisabled() || out.isDisabled())
+        return false;
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    return (in == stereo && out == stereo) || (in == mono && out == stereo) || (in == mono && out == mono);
+}
+
+juce::dsp::ConvolutionMessageQueue& ZarvoAudioProcessor::getConvolutionQueue() { return convolutionQueue; }
+
+void ZarvoAudioProcessor::changeProgram (int) {}
+void ZarvoAudioProcessor::settingChanged() {}
+void ZarvoAudioProcessor::presetChanged() {}
+
+std::shared_ptr<SoundSettings> ZarvoAudioProcessor::getCurrentSoundSettings()
+{
+    const auto* model = ampModelList.current();
+    return model != nullptr ? *model : nullptr;
+}
+
+void ZarvoAudioProcessor::setPresetUiToNotSet() {}
+
+// The framework's plug-in wrappers create the processor through this.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZarvoAudioProcessor();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/AmpModelList.h"
+#include "engine/EngineChain.h"
+#include "engine/LevelMeterSource.h"
+#include "engine/ProcessorInterfaces.h"
+#include "model/CabMicSettingsModel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+class ZarvoAudioProcessor : public juce::AudioProcessor,
+                            public ISoundSettingsChanged,
+                            public ConvolutionQueueInterface,
+                            public MidiProgramChangeHandlerInterface
+{
+public:
+    ZarvoAudioProcessor();
+    ~ZarvoAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::dsp::ConvolutionMessageQueue& getConvolutionQueue() override;
+    void changeProgram (int programNumber) override;
+    void settingChanged() override;
+    void presetChanged() override;
+    std::shared_ptr<SoundSettings> getCurrentSoundSettings() override;
+    void setPresetUiToNotSet();
+
+    static BusesProperties makeBusesProperties();
+
+    // The start banner written once per constructed processor.
+    static juce::String getStartBanner();
+
+    // Members in construction order: several refer to the ones before them.
+    CabMicSettingsModel cabMicSettingsModel;
+    juce::dsp::ConvolutionMessageQueue convolutionQueue { 50000 };
+    juce::StringArray mappableParameterIds;
+    juce::AudioProcessorValueTreeState parameterTree;
+    std::atomic<int> muteState { 2 };
+    AmpModelList ampModelList;
+    FFAU::LevelMeterSource levelMeterSource;
+    int sampleRate = 0;
+    int blockSize = 0;
+    std::atomic<bool> tunerActive { false };
+    std::atomic<int> muteSamplesLeft { 0 };
+    EngineChain engineChain;
+
+    static std::atomic<int> instanceCount;
+
+    static constexpr int muteIdle = 0;
+    static constexpr int muteRequested = 1;
+    static constexpr int muteMuting = 2;
+
+private:
+    void applyOutputMute (juce::AudioBuffer<float>& buffer);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvoAudioProcessor)
+};

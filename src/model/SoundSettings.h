@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/PresetSetting.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <array>
+#include <memory>
+#include <vector>
+
+// One tube stage of the tube-amplifier model. The defaults are also the values of missing attributes.
+struct TubeSetting
+{
+    double vPlus = 250.0;
+    double rk = 2700.0;
+    double vk0 = 2.5;
+    double rp = 100000.0;
+    double lowPassFbk = 0.0;
+    int tubeType = 0;
+};
+
+// One impulse-response EQ band: its extreme cut (low) and boost (high) responses.
+struct EQSetting
+{
+    juce::String lowIrFileName;
+    juce::String highIrFileName;
+    float gain = 6.0f;
+    float realisticGain = 1.0f;
+};
+
+struct IRFile
+{
+    juce::String irFileName;
+    float gain = 0.0f;
+};
+
+// A named impulse-response slot of an amplifier model, followed by the graph node of the same name.
+struct IRSettings
+{
+    static constexpr int always = 0;
+    static constexpr int twoWay = 1;
+    static constexpr int threeWay = 2;
+    static constexpr int blend = 3;
+
+    juce::String name;
+    int type = always;
+    std::vector<std::shared_ptr<IRFile>> files;
+};
+
+// A decibel range onto which a 0..1 control maps linearly.
+struct MaxMinSetting
+{
+    float min = -10.0f;
+    float max = 10.0f;
+};
+
+struct UISettings
+{
+    juce::String knobFilename;
+    juce::String mainBackgroundImageFileName;
+};
+
+struct InternalAmpSettings
+{
+    int inputType = 0;
+    std::array<TubeSetting, 4> preAmpTubes {};
+    TubeSetting powerAmpTube {};
+    float korrinDrive = 0.5f;
+    float korrinPresence = 0.5f;
+    int amountOfPreampTubes = 1;
+    std::array<EQSetting, 4> eqSettings {};
+    float masterMultiplierOff = 0.0f;
+    float masterMultiplier025 = 1.0f;
+    float masterMultiplier050 = 1.0f;
+    float masterMultiplier075 = 1.0f;
+    float masterMultiplier100 = 1.0f;
+    std::vector<std::shared_ptr<IRSettings>> irSettings;
+};
+
+// Everything one amplifier model defines. Read once when the processor is created; afterwards only the
+// preset list and the current preset index change, on the message thread.
+class SoundSettings
+{
+public:
+    SoundSettings();
+    explicit SoundSettings (const juce::XmlElement& description);
+
+    juce::PropertiesFile::Options userPresetFileOptions;
+    std::vector<std::shared_ptr<PresetSetting>> presets;
+    int currentPresetIndex = 0;
+    InternalAmpSettings internalAmpSettings;
+    std::array<MaxMinSetting, 3> maxMinSettings { MaxMinSetting { -24.0f, 24.0f }, MaxMinSetting {}, MaxMinSetting {} };
+    UISettings uiSettings;
+    juce::String name { "Unknown" };
+};

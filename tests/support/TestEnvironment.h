@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <mutex>
+
+namespace zarvo::test
+{
+// Collects every line written through the framework's logger, so tests can assert diagnostics.
+class CapturingLogger : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override;
+
+    juce::StringArray lines() const;
+    void clear();
+    int countStartingWith (const juce::String& prefix) const;
+
+private:
+    mutable std::mutex mutex;
+    juce::StringArray captured;
+};
+
+CapturingLogger& logger();
+
+// The temporary home folder the tests run in (settings and preset files land below it).
+juce::File testHome();
+
+// Runs the message loop for a while, so posted jobs and async notifications are delivered.
+void pumpMessages (int milliseconds = 50);
+} // namespace zarvo::test

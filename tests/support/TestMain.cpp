@@ -1,0 +1,102 @@
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace zarvo::test
+{
+void CapturingLogger::logMessage (const juce::String& message)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        captured.add (message);
+    }
+    if (std::getenv ("ZARVO_TEST_VERBOSE") != nullptr)
+        std::cerr << message << std::endl;
+}
+
+juce::StringArray CapturingLogger::lines() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return captured;
+}
+
+void CapturingLogger::clear()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    captured.clear();
+}
+
+int CapturingLogger::countStartingWith (const juce::String& prefix) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    int count = 0;
+    for (const auto& line : captured)
+        if (line.startsWith (prefix))
+            ++count;
+    return count;
+}
+
+CapturingLogger& logger()
+{
+    static CapturingLogger instance;
+    return instance;
+}
+
+static juce::File& homeFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::File testHome() { return homeFolder(); }
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace zarvo::test
+
+namespace
+{
+// Keeps the framework alive for the whole test run, in a home folder of its own, so no test reads or
+// writes the developer's real settings.
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        juce::Logger::setCurrentLogger (&zarvo::test::logger());
+    }
+
+    void TearDown() override
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+        initialiser.reset();
+    }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    char folderTemplate[] = "/tmp/zarvo-test-home-XXXXXX";
+    if (const char* made = ::mkdtemp (folderTemplate))
+    {
+        ::setenv ("HOME", made, 1);
+        ::setenv ("XDG_CONFIG_HOME", (std::string (made) + "/.config").c_str(), 1);
+        zarvo::test::homeFolder() = juce::File (made);
+    }
+
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    const int result = RUN_ALL_TESTS();
+    zarvo::test::homeFolder().deleteRecursively();
+    return result;
+}
