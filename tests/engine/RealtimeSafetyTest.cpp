@@ -1,0 +1,156 @@
+#include "support/AllocationCounter.h"
+#include "support/ProcessorFixture.h"
+
+#include "model/ZarvoConstants.h"
+
+#include <random>
+
+namespace
+{
+using zarvo::test::AllocationCounter;
+
+// Guitar-like test input: decaying plucks over a little noise, deterministic.
+std::vector<float> makeInput (int samples, double rate)
+{
+    std::mt19937 rng (1234);
+    std::normal_distribution<float> noise (0.0f, 0.001f);
+    std::vector<float> x ((size_t) samples);
+    const double notes[] = { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63 };
+    for (int i = 0; i < samples; ++i)
+    {
+        const double t = i / rate;
+        const int note = (int) (t * 4.0) % 6;
+        const double local = std::fmod (t, 0.25);
+        x[(size_t) i] = (float) (0.25 * std::exp (-local * 6.0) * std::sin (2.0 * juce::MathConstants<double>::pi * notes[note] * t))
+                        + noise (rng);
+    }
+    return x;
+}
+
+const char* const allSwitches[] = { ZarvoIds::odOn, ZarvoIds::ngOn, ZarvoIds::dlyOn, ZarvoIds::reverbOn,
+                                    ZarvoIds::compressorOn, ZarvoIds::chorusOn, ZarvoIds::cabOn };
+
+struct Config
+{
+    double rate;
+    int block;
+};
+
+class RealtimeSafetyTest : public zarvo::test::ProcessorFixture, public ::testing::WithParamInterface<Config>
+{
+protected:
+    // Runs `blocks` blocks and returns how many allocations and frees processBlock made; MIDI controller
+    // messages ride along in every block.
+    std::pair<long, long> processCounted (const std::vector<float>& input, int block, int blocks, size_t& position)
+    {
+        const int channels = processor->getTotalNumOutputChannels();
+        juce::AudioBuffer<float> buffer (channels, block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        long allocations = 0, frees = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (ch, i, input[(position + (size_t) i) % input.size()]);
+            position += (size_t) block;
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, (b * 5) % 128), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (2, 11, (b * 3) % 128), block / 2);
+
+            AllocationCounter::arm();
+            processor->processBlock (buffer, midi);
+            AllocationCounter::disarm();
+            allocations += AllocationCounter::allocations();
+            frees += AllocationCounter::frees();
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < block; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        ADD_FAILURE() << "non-finite output at block " << b;
+        }
+        return { allocations, frees };
+    }
+
+    void warmUp (const std::vector<float>& input, int block, size_t& position)
+    {
+        // Let background loads (impulse responses) finish and be swapped in.
+        for (int i = 0; i < 10; ++i)
+        {
+            processCounted (input, block, (int) (GetParam().rate / block / 10) + 1, position);
+            zarvo::test::pumpMessages (20);
+        }
+    }
+};
+} // namespace
+
+TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    const auto config = GetParam();
+    prepare (config.rate, config.block);
+    const auto input = makeInput ((int) config.rate * 2, config.rate);
+    size_t position = 0;
+
+    struct Scenario
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    std::vector<Scenario> scenarios;
+    scenarios.push_back ({ "default preset", [] {} });
+    scenarios.push_back ({ "everything on", [this] {
+                              for (auto* id : allSwitches)
+                                  setParameter (id, 1.0f);
+                              setParameter (ZarvoIds::micsCrossfader, 0.5f);
+                          } });
+    const int models = (int) processor->ampModelList.amps.size();
+    for (int m = 0; m < models; ++m)
+        scenarios.push_back ({ "model at full drive", [this, m] {
+                                  processor->ampModelList.currentAmpIndex.store (m);
+                                  processor->settingChanged();
+                                  setParameter (ZarvoIds::drive, 1.0f);
+                                  setParameter (ZarvoIds::master, 1.0f);
+                              } });
+
+    for (auto& scenario : scenarios)
+    {
+        SCOPED_TRACE (scenario.name);
+        scenario.apply();
+        warmUp (input, config.block, position);
+
+        zarvo::test::logger().clear();
+        const auto [allocations, frees] = processCounted (input, config.block, (int) (config.rate / config.block), position);
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (frees, 0);
+        EXPECT_EQ (zarvo::test::logger().lines().size(), 0) << zarvo::test::logger().lines().joinIntoString ("\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostSettings, RealtimeSafetyTest,
+                          ::testing::Values (Config { 44100.0, 32 }, Config { 44100.0, 64 }, Config { 44100.0, 128 },
+                                             Config { 44100.0, 256 }, Config { 44100.0, 512 }, Config { 44100.0, 1024 },
+                                             Config { 48000.0, 32 }, Config { 48000.0, 64 }, Config { 48000.0, 128 },
+                                             Config { 48000.0, 256 }, Config { 48000.0, 512 }, Config { 48000.0, 1024 }),
+                          [] (const auto& info) {
+                              return std::to_string ((int) info.param.rate) + "_" + std::to_string (info.param.block);
+                          });
+
+TEST (AllocationCounterTest, CountsOnlyWhileArmedOnThisThread)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP();
+    AllocationCounter::arm();
+    // The compiler may drop a new/delete pair it can see through: keep the pointers observable.
+    auto* p = new int (3);
+    asm volatile ("" : : "g"(p) : "memory");
+    delete p;
+    void* m = std::malloc (16);
+    asm volatile ("" : : "g"(m) : "memory");
+    std::free (m);
+    AllocationCounter::disarm();
+    EXPECT_EQ (AllocationCounter::allocations(), 2);
+    EXPECT_EQ (AllocationCounter::frees(), 2);
+}
