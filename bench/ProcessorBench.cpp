@@ -1,0 +1,156 @@
+// Measures what the processor costs: CPU time of processBlock divided by the audio time it produced
+// (the real-time fraction of one core), and nanoseconds per sample, for a table of configurations.
+
+#include "engine/ZarvoAudioProcessor.h"
+#include "model/ZarvoConstants.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace
+{
+double threadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+
+// Decaying plucked notes with a little noise: enough to keep every stage busy.
+std::vector<float> makeGuitarLikeInput (double rate, double seconds)
+{
+    std::mt19937 rng (42);
+    std::normal_distribution<float> noise (0.0f, 0.002f);
+    const double notes[] = { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63 };
+    std::vector<float> x ((size_t) (rate * seconds));
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        const double local = std::fmod (t, 0.5);
+        const double f = notes[(int) (t * 2.0) % 6];
+        x[i] = (float) (0.25 * std::exp (-local * 4.0) * std::sin (2.0 * juce::MathConstants<double>::pi * f * t)) + noise (rng);
+    }
+    return x;
+}
+
+void setParameter (ZarvoAudioProcessor& p, const char* id, float value)
+{
+    if (auto* parameter = p.parameterTree.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+struct Scenario
+{
+    std::string name;
+    std::function<void (ZarvoAudioProcessor&)> apply;
+};
+
+struct Result
+{
+    double realtimeFraction;
+    double nsPerSample;
+};
+
+Result measure (const Scenario& scenario, double rate, int block, double seconds)
+{
+    ZarvoAudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, rate, block);
+    processor.prepareToPlay (rate, block);
+    scenario.apply (processor);
+
+    const auto input = makeGuitarLikeInput (rate, 2.0);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    size_t position = 0;
+
+    auto runBlocks = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (ch, i, input[(position + (size_t) i) % input.size()]);
+            position += (size_t) block;
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    // Warm up: let impulse responses load on the background thread and be swapped in.
+    for (int i = 0; i < 10; ++i)
+    {
+        runBlocks ((int) (rate * 0.05 / block) + 1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    const int blocks = (int) (rate * seconds / block) + 1;
+    const double start = threadCpuSeconds();
+    runBlocks (blocks);
+    const double cpu = threadCpuSeconds() - start;
+    const double samples = (double) blocks * block;
+    return { cpu / (samples / rate), cpu * 1.0e9 / samples };
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
+    const double seconds = quick ? 1.0 : 5.0;
+
+    // Settings and preset files of a benchmark run stay out of the user's home.
+    char folderTemplate[] = "/tmp/zarvo-bench-home-XXXXXX";
+    if (const char* made = ::mkdtemp (folderTemplate))
+        ::setenv ("HOME", made, 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    struct SilentLogger : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } silent;
+    juce::Logger::setCurrentLogger (&silent);
+
+    std::vector<Scenario> scenarios;
+    scenarios.push_back ({ "default preset", [] (ZarvoAudioProcessor&) {} });
+    scenarios.push_back ({ "everything on", [] (ZarvoAudioProcessor& p) {
+                              for (auto* id : { ZarvoIds::odOn, ZarvoIds::ngOn, ZarvoIds::dlyOn, ZarvoIds::reverbOn,
+                                                ZarvoIds::compressorOn, ZarvoIds::chorusOn, ZarvoIds::cabOn })
+                                  setParameter (p, id, 1.0f);
+                          } });
+    {
+        ZarvoAudioProcessor probe;
+        for (int m = 0; m < (int) probe.ampModelList.amps.size(); ++m)
+            scenarios.push_back ({ "model " + std::to_string (m) + " " + probe.ampModelList.amps[(size_t) m]->name.toStdString()
+                                       + " full drive",
+                                   [m] (ZarvoAudioProcessor& p) {
+                                       p.ampModelList.currentAmpIndex.store (m);
+                                       p.settingChanged();
+                                       setParameter (p, ZarvoIds::drive, 1.0f);
+                                   } });
+    }
+
+    const double rates[] = { 44100.0, 48000.0 };
+    const int blocks[] = { 32, 64, 128, 256, 512, 1024 };
+
+    std::printf ("%-40s %8s %6s %12s %10s\n", "case", "rate", "block", "realtime %", "ns/sample");
+    double worst = 0.0, headline = -1.0;
+    for (const auto& scenario : scenarios)
+        for (double rate : rates)
+            for (int block : blocks)
+            {
+                const auto r = measure (scenario, rate, block, seconds);
+                std::printf ("%-40s %8.0f %6d %11.2f%% %10.1f\n", scenario.name.c_str(), rate, block,
+                             r.realtimeFraction * 100.0, r.nsPerSample);
+                std::fflush (stdout);
+                worst = std::max (worst, r.realtimeFraction);
+                if (scenario.name == "everything on" && rate == 48000.0 && block == 128)
+                    headline = r.realtimeFraction;
+            }
+
+    std::printf ("\nsummary: everything on at 48000 Hz / 128 samples: %.2f%% of one core; worst case %.2f%%\n",
+                 headline * 100.0, worst * 100.0);
+    juce::Logger::setCurrentLogger (nullptr);
+    return 0;
+}
