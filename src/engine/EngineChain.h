@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AmpModelList.h"
+#include "engine/IRSlotDescriptor.h"
 #include "engine/LevelMeterSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,6 +30,8 @@ public:
     double rateRatio = 1.0;
     int internalBlockSize = 0;
     CabMicSettingsModel* cabModel = nullptr;
+
+    std::array<IRSlotDescriptor, 3> irSlots = makeAmpIRSlotTable();
 
     std::atomic<float>* inputValue = nullptr;
     std::atomic<float>* driveValue = nullptr;
