@@ -60,8 +60,18 @@ static constexpr const char* groupCabSim = "Cab Sim";
 static constexpr const char* stateType = "ZarvoV2021.1";
 } // namespace ZarvoIds
 
+// The key of the built-in enciphered documents comes from the build (the CMake cache setting
+// ZARVO_CIPHER_KEY), which also enciphers the documents with it: the two can never drift apart.
+#ifndef ZARVO_CIPHER_KEY
+ #error "ZARVO_CIPHER_KEY must be defined by the build"
+#endif
+
 namespace ZarvoInfo
 {
 static constexpr const char* productName = "Zarvo - Tarnu";
 static constexpr const char* version = "2.0.0";
+
+// Blowfish key of the model descriptions and the cabinet setup: 16 ASCII characters, used as 16 key bytes.
+static constexpr const char* cipherKey = ZARVO_CIPHER_KEY;
+static_assert (sizeof (ZARVO_CIPHER_KEY) == 17, "the cipher key has 16 characters");
 } // namespace ZarvoInfo
