@@ -1,0 +1,130 @@
+#include "engine/convolution/ZarvoConvolution.h"
+
+#include "engine/ProcessorInterfaces.h"
+
+namespace
+{
+juce::dsp::Convolution makeConvolution (juce::dsp::ConvolutionMessageQueue* queue)
+{
+    if (queue != nullptr)
+        return juce::dsp::Convolution (*queue);
+    return juce::dsp::Convolution();
+}
+
+} // namespace
+
+ZarvoConvolution::ZarvoConvolution (juce::dsp::ConvolutionMessageQueue* queue)
+    : convolution (makeConvolution (queue))
+{
+}
+
+ZarvoConvolution::~ZarvoConvolution()
+{
+    delete pendingChange.exchange (nullptr, std::memory_order_acq_rel);
+    freeAppliedChanges();
+}
+
+void ZarvoConvolution::setPendingChange (const void* data, int size, bool normalise)
+{
+    auto change = std::make_unique<ConvolutionChange>();
+    change->data = data;
+    change->size = size;
+    change->normalise = normalise;
+    publish (std::move (change));
+}
+
+void ZarvoConvolution::setPendingResponse (juce::AudioBuffer<float>&& response, double sampleRate, const juce::File& source)
+{
+    auto change = std::make_unique<ConvolutionChange>();
+    change->response = std::move (response);
+    change->responseSampleRate = sampleRate;
+    change->file = source;
+    publish (std::move (change));
+}
+
+bool ZarvoConvolution::loadImpulseResponseFile (const juce::File& file)
+{
+    if (file.isDirectory() || ! juce::FileInputStream (file).openedOk())
+        return false;
+
+    auto change = std::make_unique<ConvolutionChange>();
+    change->file = file;
+    publish (std::move (change));
+    return true;
+}
+
+void ZarvoConvolution::publish (std::unique_ptr<ConvolutionChange> change)
+{
+    // The replaced change was never seen by the audio thread: the exchange hands it to exactly one side.
+    delete pendingChange.exchange (change.release(), std::memory_order_acq_rel);
+    freeAppliedChanges();
+}
+
+bool ZarvoConvolution::applyPendingChange() noexcept
+{
+    auto* change = pendingChange.exchange (nullptr, std::memory_order_acq_rel);
+    if (change == nullptr)
+        return false;
+
+    using Conv = juce::dsp::Convolution;
+    const auto normalise = change->normalise ? Conv::Normalise::yes : Conv::Normalise::no;
+
+    // The framework only queues the request here; the strings, files and buffers are moved or shared by
+    // reference count, so nothing is allocated or freed on this thread.
+    if (change->response.getNumSamples() > 0 && change->response.getNumChannels() > 0)
+        convolution.loadImpulseResponse (std::move (change->response), change->responseSampleRate,
+                                         Conv::Stereo::no, Conv::Trim::no, normalise);
+    else if (change->file != juce::File())
+        convolution.loadImpulseResponse (change->file, Conv::Stereo::no, Conv::Trim::no, 0, normalise);
+    else if (change->data != nullptr && change->size > 0)
+        convolution.loadImpulseResponse (change->data, (size_t) change->size, Conv::Stereo::no, Conv::Trim::no, 0,
+                                         normalise);
+
+    initialLoadDone.store (true, std::memory_order_release);
+    retire (change);
+    return true;
+}
+
+void ZarvoConvolution::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    applyPendingChange();
+    convolution.prepare (spec);
+    prepared = true;
+    freeAppliedChanges();
+}
+
+void ZarvoConvolution::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    applyPendingChange();
+    convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void ZarvoConvolution::retire (ConvolutionChange* change) noexcept
+{
+    // Only the audio thread pushes, and the collector takes the whole list at once, so there is no ABA.
+    change->nextRetired = appliedChanges.load (std::memory_order_relaxed);
+    while (! appliedChanges.compare_exchange_weak (change->nextRetired, change, std::memory_order_release,
+                                                   std::memory_order_relaxed))
+    {
+    }
+}
+
+void ZarvoConvolution::freeAppliedChanges() noexcept
+{
+    auto* change = appliedChanges.exchange (nullptr, std::memory_order_acquire);
+    while (change != nullptr)
+    {
+        auto* next = change->nextRetired;
+        delete change;
+        change = next;
+    }
+}
+
+juce::dsp::ConvolutionMessageQueue* findConvolutionQueue (juce::AudioProcessorValueTreeState* tree)
+{
+    if (tree == nullptr)
+        return nullptr;
+    if (auto* owner = dynamic_cast<ConvolutionQueueInterface*> (&tree->processor))
+        return &owner->getConvolutionQueue();
+    return nullptr;
+}

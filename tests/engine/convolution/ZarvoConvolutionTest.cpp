@@ -1,0 +1,202 @@
+#include "engine/convolution/ZarvoConvolution.h"
+
+#include "support/AllocationCounter.h"
+#include "support/TestEnvironment.h"
+#include "support/WavFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace zarvo::test;
+
+namespace
+{
+const juce::dsp::ProcessSpec spec48k { 48000.0, 512, 1 };
+
+// A normalised single impulse has the framework's normalisation gain.
+constexpr float normalisedImpulse = 0.125f;
+
+class ZarvoConvolutionTest : public ::testing::Test
+{
+protected:
+    // Holds the WAV bytes alive for as long as the convolution may read them.
+    const juce::MemoryBlock& wav (int length, int delay)
+    {
+        stored.push_back (std::make_unique<juce::MemoryBlock> (makeWav (delta (length, delay), 48000.0, 24)));
+        return *stored.back();
+    }
+
+    void setMemory (ZarvoConvolution& c, const juce::MemoryBlock& bytes)
+    {
+        c.setPendingChange (bytes.getData(), (int) bytes.getSize());
+    }
+
+    // The output for a unit impulse, one block.
+    static std::vector<float> impulseOut (ZarvoConvolution& c, int length = 512)
+    {
+        juce::AudioBuffer<float> buffer (1, length);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        c.process (juce::dsp::AudioBlock<float> (buffer));
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + length };
+    }
+
+    // Lets queued loads finish: preparation runs everything waiting on the queue, then builds the engine.
+    static void settle (ZarvoConvolution& c) { c.prepare (spec48k); }
+
+    juce::dsp::ConvolutionMessageQueue queue;
+    std::vector<std::unique_ptr<juce::MemoryBlock>> stored;
+};
+} // namespace
+
+TEST_F (ZarvoConvolutionTest, PreparationLoadsThePendingResponseBeforeTheFirstBlock)
+{
+    ZarvoConvolution c (&queue);
+    setMemory (c, wav (16, 5));
+    EXPECT_TRUE (c.hasPendingChange());
+    EXPECT_FALSE (c.initialLoadDone.load());
+
+    c.prepare (spec48k);
+    EXPECT_FALSE (c.hasPendingChange());
+    EXPECT_TRUE (c.initialLoadDone.load());
+    EXPECT_EQ (c.getCurrentIRSize(), 16);
+
+    const auto out = impulseOut (c);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_NEAR (out[(size_t) i], i == 5 ? normalisedImpulse : 0.0f, 1e-6f) << i;
+}
+
+TEST_F (ZarvoConvolutionTest, TwoPendingChangesBeforeABlockApplyOnlyTheSecond)
+{
+    ZarvoConvolution c (&queue);
+    setMemory (c, wav (16, 0));
+    c.prepare (spec48k);
+    ASSERT_EQ (c.getCurrentIRSize(), 16);
+
+    // A second change that is taken and dropped shows that the first one never reached the convolution.
+    setMemory (c, wav (40, 0));
+    c.setPendingChange (nullptr, 0);
+    impulseOut (c);
+    EXPECT_FALSE (c.hasPendingChange());
+    settle (c);
+    EXPECT_EQ (c.getCurrentIRSize(), 16);
+
+    setMemory (c, wav (40, 0));
+    setMemory (c, wav (24, 3));
+    impulseOut (c);
+    settle (c);
+    EXPECT_EQ (c.getCurrentIRSize(), 24);
+    EXPECT_NEAR (impulseOut (c)[3], normalisedImpulse, 1e-6f);
+}
+
+TEST_F (ZarvoConvolutionTest, AChangeWaitsUntilTheNextProcessingCall)
+{
+    ZarvoConvolution c (&queue);
+    setMemory (c, wav (16, 0));
+    c.prepare (spec48k);
+
+    setMemory (c, wav (64, 0));
+    juce::Thread::sleep (30); // the loader thread has time to run anything queued
+    EXPECT_TRUE (c.hasPendingChange());
+    EXPECT_EQ (c.getCurrentIRSize(), 16);
+}
+
+TEST_F (ZarvoConvolutionTest, AMissingFileLeavesTheResponse)
+{
+    ZarvoConvolution c (&queue);
+    setMemory (c, wav (16, 0));
+    c.prepare (spec48k);
+
+    const juce::File missing = testHome().getChildFile ("no-such-file.wav");
+    EXPECT_FALSE (c.loadImpulseResponseFile (missing));
+    EXPECT_FALSE (c.loadImpulseResponseFile (testHome()));
+    EXPECT_FALSE (c.hasPendingChange());
+    impulseOut (c);
+    settle (c);
+    EXPECT_EQ (c.getCurrentIRSize(), 16);
+}
+
+TEST_F (ZarvoConvolutionTest, AFileThatOpensIsLoadedAtTheNextBlock)
+{
+    ZarvoConvolution c (&queue);
+    setMemory (c, wav (16, 0));
+    c.prepare (spec48k);
+
+    const auto file = writeTempFile (makeWav (delta (30, 2), 48000.0, 16), "conv-file.wav");
+    ASSERT_TRUE (c.loadImpulseResponseFile (file));
+    impulseOut (c);
+    settle (c);
+    EXPECT_EQ (c.getCurrentIRSize(), 30);
+}
+
+TEST_F (ZarvoConvolutionTest, AResponseAt44100IsConvertedToThePlayingRate)
+{
+    ZarvoConvolution c (&queue);
+    juce::AudioBuffer<float> response (1, 441);
+    response.clear();
+    response.setSample (0, 0, 1.0f);
+    c.setPendingResponse (std::move (response), 44100.0, {});
+    c.prepare (spec48k);
+    EXPECT_EQ (c.getCurrentIRSize(), 480);
+}
+
+TEST_F (ZarvoConvolutionTest, ANullOrEmptyChangeIsDroppedWithoutLoading)
+{
+    ZarvoConvolution c (&queue);
+    setMemory (c, wav (20, 0));
+    c.prepare (spec48k);
+
+    const auto& bytes = wav (50, 0);
+    c.setPendingChange (bytes.getData(), 0);
+    impulseOut (c);
+    c.setPendingChange (nullptr, 100);
+    impulseOut (c);
+    settle (c);
+    EXPECT_EQ (c.getCurrentIRSize(), 20);
+}
+
+// The audio thread's side of the hand-over neither allocates nor frees, whatever kind of change it applies.
+TEST_F (ZarvoConvolutionTest, ApplyingAChangeOnTheAudioThreadNeitherAllocatesNorFrees)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    ZarvoConvolution c (&queue);
+    setMemory (c, wav (16, 0));
+    c.prepare (spec48k);
+
+    const auto file = writeTempFile (makeWav (delta (30, 2), 48000.0, 16), "conv-alloc.wav");
+    juce::AudioBuffer<float> block (1, 512);
+    block.clear();
+
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        if (kind == 0)
+            setMemory (c, wav (64, 1));
+        else if (kind == 1)
+            c.setPendingResponse (juce::AudioBuffer<float> (1, 300), 48000.0, {});
+        else
+            ASSERT_TRUE (c.loadImpulseResponseFile (file));
+
+        long allocations = 0, frees = 0;
+        for (int i = 0; i < 20; ++i)
+        {
+            AllocationCounter::arm();
+            c.process (juce::dsp::AudioBlock<float> (block));
+            AllocationCounter::disarm();
+            allocations += AllocationCounter::allocations();
+            frees += AllocationCounter::frees();
+            juce::Thread::sleep (2);
+        }
+        EXPECT_EQ (allocations, 0) << "kind " << kind;
+        EXPECT_EQ (frees, 0) << "kind " << kind;
+    }
+}
+
+TEST_F (ZarvoConvolutionTest, WithoutAQueueTheConvolutionUsesItsOwn)
+{
+    ZarvoConvolution c (nullptr);
+    setMemory (c, wav (12, 4));
+    c.prepare (spec48k);
+    EXPECT_EQ (c.getCurrentIRSize(), 12);
+    EXPECT_NEAR (impulseOut (c)[4], normalisedImpulse, 1e-6f);
+}
