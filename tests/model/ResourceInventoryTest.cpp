@@ -298,5 +298,6 @@ TEST (ResourceInventory, AmpListNamesResolveToDescriptions)
     EXPECT_EQ (models, 4);
 
     int size = 0;
-    EXPECT_NE (readEncipheredDocument (BinaryData::getNamedResource ("CabSimSetup_zvmx", size), size), nullptr);
+    const auto* cabinetSetup = BinaryData::getNamedResource ("CabSimSetup_zvmx", size);
+    EXPECT_NE (readEncipheredDocument (cabinetSetup, size), nullptr);
 }
