@@ -1,4 +1,5 @@
 #include "model/EmbeddedResources.h"
+#include "support/AllocationCounter.h"
 #include "support/ResourceFamilies.h"
 
 #include "ResourceNameProbe.h"
@@ -270,4 +271,26 @@ TEST (ResourceForUrl, ImpulseResponseNamesHaveNoExtension)
     size = 0;
     EXPECT_EQ (getResourceForUrl (url, size), nullptr);
     EXPECT_EQ (size, 0);
+}
+
+// The impulse-response nodes switch files on the audio thread: the non-changing lookup must not allocate.
+TEST (ResourceForUrl, FindingAllocatesNothing)
+{
+    using zarvo::test::AllocationCounter;
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    const juce::String names[] = { "memory:amps.xml", "amps.xml", "memory:memory:amps.xml", "folder/memory:x", "" };
+    const char* found[std::size (names)] = {};
+    int sizes[std::size (names)] = {};
+
+    AllocationCounter::arm();
+    for (size_t i = 0; i < std::size (names); ++i)
+        found[i] = findResourceForUrl (names[i], sizes[i]);
+    AllocationCounter::disarm();
+
+    EXPECT_EQ (AllocationCounter::allocations(), 0);
+    EXPECT_EQ (found[0], BinaryData::amps_xml);
+    EXPECT_EQ (found[1], BinaryData::amps_xml);
+    EXPECT_EQ (found[2], nullptr);
 }
