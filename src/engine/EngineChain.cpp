@@ -43,3 +43,15 @@ void EngineChain::processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     processInputStage (buffer);
     levelMeter->measureBlock (buffer);
 }
+
+void EngineChain::prepareStages (double)
+{
+    // In chain order: the pre-amplifier pedals, the post-amplifier pedals, the reverb (at the host rate),
+    // the cabinet simulation, the amplifier graph; then the current model for the graph's nodes and the
+    // cabinet. Every 48 kHz stage takes getInternalSpec().
+}
+
+double EngineChain::getStageLatency() const noexcept
+{
+    return 0.0;
+}

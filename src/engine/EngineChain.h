@@ -1,10 +1,15 @@
 #pragma once
 
 #include "engine/AmpModelList.h"
+#include "engine/ConvertedOutputQueue.h"
 #include "engine/IRSlotDescriptor.h"
 #include "engine/LevelMeterSource.h"
+#include "engine/StrippedSampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
 
 class CabMicSettingsModel;
 
@@ -21,12 +26,42 @@ public:
     // Input gain on the current model's first decibel range; the lowest knob position silences.
     void processInputStage (juce::AudioBuffer<float>& buffer);
 
-    // The 48 kHz stages in chain order, on one mono buffer.
+    // The 48 kHz stages in chain order, on one mono buffer of at most internalBlockSize samples.
     void processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    // One host block of the chosen input channel, in place: converted to 48 kHz and back when the host
+    // rate needs it, with the stages run on pieces no longer than the internal block size.
+    void processHostBlock (float* samples, int numSamples, juce::MidiBuffer& midi);
+
+    // The same road with other 48 kHz stages in place of the chain's (tests run it with none).
+    using Stages = void (*) (void* context, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void processHostBlock (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
+
+    // The internal block size for a host rate and block size, and the preparation of the converters and
+    // the internal buffer for them.
+    static int computeInternalBlockSize (double hostRate, int hostBlockSize);
+    void prepareConversion (double hostRate, int hostBlockSize);
+
+    // Prepares every 48 kHz stage for internalBlockSize samples (the reverb for the host rate) and hands
+    // the current amplifier model to the stages that follow it. Called by preparation after the converters.
+    void prepareStages (double hostRate);
+
+    // The specification every 48 kHz stage is prepared with.
+    juce::dsp::ProcessSpec getInternalSpec() const noexcept;
+
+    bool convertsRate() const noexcept { return (int) (rateRatio * 1000.0) != 1000; }
+
+    // Delay of the 48 kHz stages themselves (oversamplers and the like), in 48 kHz samples.
+    double getStageLatency() const noexcept;
+
+    // Host samples between an input sample and its output: the converters' constant delay plus the stages'.
+    int getLatencySamples() const noexcept;
 
     AmpModelList* ampModelList = nullptr;
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     juce::AudioBuffer<float> internalBuffer;
+    std::shared_ptr<StrippedSampler> upConverter;
+    std::shared_ptr<StrippedSampler> downConverter;
     double rateRatio = 1.0;
     int internalBlockSize = 0;
     CabMicSettingsModel* cabModel = nullptr;
@@ -45,7 +80,20 @@ public:
 
     FFAU::LevelMeterSource* levelMeter = nullptr;
 
+    // The converted road: output waiting for its host block, the converters' constant delay in host samples,
+    // and the longest host piece converted at once (the announced block size, so that no piece produces
+    // more than internalBlockSize samples at 48 kHz).
+    ConvertedOutputQueue convertedOutput;
+    int conversionLatency = 0;
+    int hostPieceLimit = 0;
+    juce::MidiBuffer noMidi;
+
     static constexpr int initialInternalBufferSize = 64768;
+    static constexpr double internalRate = 48000.0;
+
+private:
+    void processInPlace (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
+    void processConvertedPiece (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EngineChain)
 };

@@ -52,6 +52,9 @@ void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
         muteState.compare_exchange_strong (expected, muteRequested);
     }
 
+    tunerEngine.installAnalysisState (std::make_unique<TunerAnalysisState> (newSampleRate));
+
+    // Unchanged settings keep every converter, engine and tail running.
     if ((int) newSampleRate == sampleRate && samplesPerBlock == blockSize)
         return;
 
@@ -61,9 +64,9 @@ void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     sampleRate = (int) newSampleRate;
     blockSize = samplesPerBlock;
 
-    engineChain.internalBlockSize = (int) std::ceil (samplesPerBlock * 48000.0 / newSampleRate) + 1;
-    if (engineChain.internalBlockSize > engineChain.internalBuffer.getNumSamples())
-        engineChain.internalBuffer.setSize (1, engineChain.internalBlockSize);
+    engineChain.prepareConversion (newSampleRate, samplesPerBlock);
+    engineChain.prepareStages (newSampleRate);
+    setLatencySamples (engineChain.getLatencySamples());
 }
 
 void ZarvoAudioProcessor::releaseResources() {}
@@ -79,14 +82,18 @@ void ZarvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     for (int ch = numInputs; ch < numOutputs; ++ch)
         buffer.clear (ch, 0, n);
 
+    // The tuner hears the host's first channel as it came in, at the host rate.
+    if (tunerActive.load (std::memory_order_relaxed) && buffer.getNumChannels() > 0)
+        tunerEngine.feed (buffer.getReadPointer (0), n);
+
     // Take the right input only when there is one: a mono input bus has nothing in channel 1.
     const bool wantRight = engineChain.inputSwitchValue->load (std::memory_order_relaxed) > 0.5f;
     const int inputChannel = (wantRight && numInputs >= 2 && buffer.getNumChannels() >= 2) ? 1 : 0;
 
     if (buffer.getNumChannels() > 0)
     {
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers() + inputChannel, 1, n);
-        engineChain.processChain (view, midi);
+        float* view = buffer.getWritePointer (inputChannel);
+        engineChain.processHostBlock (view, n, midi);
 
         if (buffer.getNumChannels() >= 2)
             buffer.copyFrom (1 - inputChannel, 0, buffer, inputChannel, 0, n);

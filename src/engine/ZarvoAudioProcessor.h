@@ -3,6 +3,7 @@
 #include "engine/AmpModelList.h"
 #include "engine/EngineChain.h"
 #include "engine/LevelMeterSource.h"
+#include "engine/MixedTunerEngine.h"
 #include "engine/ProcessorInterfaces.h"
 #include "model/CabMicSettingsModel.h"
 
@@ -63,6 +64,7 @@ public:
     std::atomic<bool> tunerActive { false };
     std::atomic<int> muteSamplesLeft { 0 };
     EngineChain engineChain;
+    MixedTunerEngine tunerEngine;
 
     static std::atomic<int> instanceCount;
 

@@ -1,0 +1,138 @@
+#include "support/ProcessorFixture.h"
+
+using PreparationTest = zarvo::test::ProcessorFixture;
+
+namespace
+{
+struct BlockSizeCase
+{
+    double rate;
+    int block;
+    int internalBlockSize;
+    bool converts;
+};
+} // namespace
+
+TEST (InternalBlockSize, Table)
+{
+    const BlockSizeCase cases[] = {
+        { 48000.0, 512, 513, false },  { 44100.0, 512, 559, true },   { 96000.0, 1024, 513, true },
+        { 22050.0, 16384, 35667, true }, { 44100.0, 64000, 69661, true }, { 88200.0, 1, 2, true },
+        { 192000.0, 4096, 1025, true }, { 48047.0, 4096, 4093, false }, { 48048.0, 256, 257, false }, { 48049.0, 256, 257, true },
+        { 47999.0, 256, 258, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " / " + juce::String (c.block));
+        EXPECT_EQ (EngineChain::computeInternalBlockSize (c.rate, c.block), c.internalBlockSize);
+
+        ZarvoAudioProcessor processor;
+        processor.setPlayConfigDetails (2, 2, c.rate, c.block);
+        processor.prepareToPlay (c.rate, c.block);
+        const auto& chain = processor.engineChain;
+        EXPECT_EQ (chain.internalBlockSize, c.internalBlockSize);
+        EXPECT_EQ (chain.convertsRate(), c.converts);
+        EXPECT_DOUBLE_EQ (chain.rateRatio, c.rate / 48000.0);
+        EXPECT_EQ (processor.sampleRate, (int) c.rate);
+        EXPECT_EQ (processor.blockSize, c.block);
+        EXPECT_EQ (chain.internalBuffer.getNumChannels(), 1);
+        EXPECT_EQ (chain.internalBuffer.getNumSamples(), std::max (64768, c.internalBlockSize));
+
+        const auto spec = chain.getInternalSpec();
+        EXPECT_EQ (spec.sampleRate, 48000.0);
+        EXPECT_EQ ((int) spec.maximumBlockSize, c.internalBlockSize);
+        EXPECT_EQ (spec.numChannels, 1u);
+    }
+}
+
+TEST_F (PreparationTest, BeforeTheFirstPreparation)
+{
+    const auto& chain = processor->engineChain;
+    EXPECT_EQ (chain.rateRatio, 1.0);
+    EXPECT_EQ (chain.internalBlockSize, 0);
+    EXPECT_EQ (chain.upConverter, nullptr);
+    EXPECT_EQ (chain.downConverter, nullptr);
+    EXPECT_EQ (chain.internalBuffer.getNumSamples(), 64768);
+    EXPECT_EQ (processor->tunerEngine.analysisState, nullptr);
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+}
+
+TEST_F (PreparationTest, InternalBufferNeverShrinks)
+{
+    prepare (44100.0, 64000);
+    EXPECT_EQ (processor->engineChain.internalBuffer.getNumSamples(), 69661);
+    prepare (48000.0, 512);
+    EXPECT_EQ (processor->engineChain.internalBlockSize, 513);
+    EXPECT_EQ (processor->engineChain.internalBuffer.getNumSamples(), 69661);
+}
+
+TEST_F (PreparationTest, SameSettingsOnlyRequestTheMuteAndRenewTheTunerState)
+{
+    prepare (44100.0, 512);
+    const auto up = processor->engineChain.upConverter;
+    const auto down = processor->engineChain.downConverter;
+    const auto latency = processor->getLatencySamples();
+    run (std::vector<float> (44100, 0.1f), 512);
+    ASSERT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteIdle);
+    processor->tunerEngine.fillIndex = 1234;
+    const auto* tunerState = processor->tunerEngine.analysisState.get();
+    const int queued = processor->engineChain.convertedOutput.size();
+
+    prepare (44100.0, 512);
+    EXPECT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteRequested);
+    EXPECT_EQ (processor->engineChain.upConverter, up);
+    EXPECT_EQ (processor->engineChain.downConverter, down);
+    EXPECT_EQ (processor->engineChain.convertedOutput.size(), queued);
+    EXPECT_EQ (processor->getLatencySamples(), latency);
+    EXPECT_NE (processor->tunerEngine.analysisState.get(), tunerState);
+    EXPECT_NE (processor->tunerEngine.analysisState, nullptr);
+    EXPECT_EQ (processor->tunerEngine.fillIndex, 1234);
+
+    // A new block size replaces the converters.
+    prepare (44100.0, 256);
+    EXPECT_NE (processor->engineChain.upConverter, up);
+    EXPECT_NE (processor->engineChain.downConverter, down);
+}
+
+// Hosts can switch the input bus off, though this processor never offers such a layout itself.
+TEST (PreparationWithoutInput, PostponesTheFullPreparation)
+{
+    struct AnyLayoutProcessor : ZarvoAudioProcessor
+    {
+        bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    } processor;
+
+    ASSERT_TRUE (processor.getBus (true, 0)->enable (false));
+    ASSERT_EQ (processor.getTotalNumInputChannels(), 0);
+    processor.muteState.store (ZarvoAudioProcessor::muteIdle);
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (processor.muteState.load(), ZarvoAudioProcessor::muteRequested);
+    EXPECT_NE (processor.tunerEngine.analysisState, nullptr);
+    EXPECT_EQ (processor.sampleRate, 0);
+    EXPECT_EQ (processor.blockSize, 0);
+    EXPECT_EQ (processor.engineChain.upConverter, nullptr);
+    EXPECT_EQ (processor.engineChain.internalBlockSize, 0);
+
+    ASSERT_TRUE (processor.getBus (true, 0)->enable (true));
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (processor.sampleRate, 44100);
+    EXPECT_NE (processor.engineChain.upConverter, nullptr);
+    EXPECT_EQ (processor.engineChain.internalBlockSize, 559);
+}
+
+// The reported latency is the converters' look-ahead: nothing where no rate is converted, half of each
+// filter otherwise (the down-converter's half counted in host samples).
+TEST_F (PreparationTest, ReportedLatencyTable)
+{
+    const struct { double rate; int latency; } cases[] = {
+        { 48000.0, 0 }, { 48047.0, 0 }, { 44100.0, 48 + 52 }, { 88200.0, 92 + 89 },
+        { 96000.0, 96 + 96 }, { 192000.0, 192 + 192 }, { 22050.0, 48 + 50 },
+    };
+    for (const auto& c : cases)
+    {
+        processor = std::make_unique<ZarvoAudioProcessor>();
+        prepare (c.rate, 512);
+        EXPECT_EQ (processor->getLatencySamples(), c.latency) << c.rate;
+        EXPECT_EQ (processor->engineChain.conversionLatency, c.latency) << c.rate;
+    }
+}
