@@ -88,11 +88,14 @@ class OutputMuteTest : public zarvo::test::ProcessorFixture, public ::testing::W
 };
 
 // After preparation: 200 ms of silence (whole blocks, then the head of the block in which it ends, whose
-// rest passes at full level), then one block faded in linearly from 0, then full level.
+// rest passes at full level), then one block faded in linearly from 0, then full level. Away from 48 kHz
+// the level passes the converters, whose constant delay and start-up ringing end long before the mute
+// does, so a steady input still shows every silenced sample and the exact ramp at the output.
 TEST_P (OutputMuteTest, SilencesTwoHundredMillisecondsThenFadesIn)
 {
     const auto c = GetParam();
     prepare (c.rate, c.block);
+    ASSERT_LT (processor->getLatencySamples() + 1000, c.silentSamples);
 
     const float level = 0.25f;
     const int blocks = c.silentSamples / c.block + 3;
@@ -113,7 +116,9 @@ TEST_P (OutputMuteTest, SilencesTwoHundredMillisecondsThenFadesIn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OutputMuteTest,
-                          ::testing::Values (MuteCase { 48000.0, 512, 9600 }, MuteCase { 44100.0, 512, 8820 }));
+                          ::testing::Values (MuteCase { 48000.0, 512, 9600 }, MuteCase { 44100.0, 512, 8820 },
+                                             MuteCase { 88200.0, 100, 17640 }, MuteCase { 96000.0, 333, 19200 },
+                                             MuteCase { 192000.0, 4096, 38400 }, MuteCase { 44101.0, 64, 8820 }));
 
 TEST_F (ProcessorSpineTest, BlockBeforePreparationFadesIn)
 {
