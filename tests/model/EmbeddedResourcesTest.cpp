@@ -139,18 +139,57 @@ TEST (NamedResource, IdentifierFindsTheCompileTimeData)
 
 TEST (NamedResource, CabinetPictureByIdentifierNotByFileName)
 {
-    if (zarvo::test::indexOfFileName ("kaappidemo.png") < 0)
-        GTEST_SKIP() << "pictures not in the table yet";
-
     int size = 0;
     const auto* data = BinaryData::getNamedResource ("kaappidemo_png", size);
-    ASSERT_NE (data, nullptr);
-    EXPECT_GT (size, 8);
+    EXPECT_EQ (data, BinaryData::kaappidemo_png);
+    EXPECT_EQ (size, BinaryData::kaappidemo_pngSize);
+    ASSERT_GT (size, 8);
     EXPECT_EQ (std::memcmp (data, "\x89PNG", 4), 0);
 
     size = 99;
     EXPECT_EQ (BinaryData::getNamedResource ("kaappidemo.png", size), nullptr);
     EXPECT_EQ (size, 0);
+}
+
+// The resources that code reaches by their compile-time constants rather than by a lookup.
+TEST (NamedResource, CompileTimeConstantsAreTheTableEntries)
+{
+    struct Constant
+    {
+        const char* fileName;
+        const char* identifier;
+        const char* data;
+        int size;
+    };
+    const Constant constants[] = {
+        { "amps.xml", "amps_xml", BinaryData::amps_xml, BinaryData::amps_xmlSize },
+        { "WorkSans-Regular.ttf", "WorkSansRegular_ttf", BinaryData::WorkSansRegular_ttf, BinaryData::WorkSansRegular_ttfSize },
+        { "kaappidemo.png", "kaappidemo_png", BinaryData::kaappidemo_png, BinaryData::kaappidemo_pngSize },
+        { "PEDALBOARD_BIG_2022.png", "PEDALBOARD_BIG_2022_png", BinaryData::PEDALBOARD_BIG_2022_png,
+          BinaryData::PEDALBOARD_BIG_2022_pngSize },
+        { "zarvo_1600x100_topmenu.png", "zarvo_1600x100_topmenu_png", BinaryData::zarvo_1600x100_topmenu_png,
+          BinaryData::zarvo_1600x100_topmenu_pngSize },
+        { "zarvo_tuner_nelio.png", "zarvo_tuner_nelio_png", BinaryData::zarvo_tuner_nelio_png,
+          BinaryData::zarvo_tuner_nelio_pngSize },
+        { "input_led.png", "input_led_png", BinaryData::input_led_png, BinaryData::input_led_pngSize },
+        { "pedal-led-on.png", "pedalledon_png", BinaryData::pedalledon_png, BinaryData::pedalledon_pngSize },
+        { "mix-fader.png", "mixfader_png", BinaryData::mixfader_png, BinaryData::mixfader_pngSize },
+        { "3way_on_1.png", "_3way_on_1_png", BinaryData::_3way_on_1_png, BinaryData::_3way_on_1_pngSize },
+        { "3way_off_1.png", "_3way_off_1_png", BinaryData::_3way_off_1_png, BinaryData::_3way_off_1_pngSize },
+    };
+
+    for (const auto& c : constants)
+    {
+        SCOPED_TRACE (c.fileName);
+        int size = 0;
+        EXPECT_EQ (BinaryData::getNamedResource (c.identifier, size), c.data);
+        EXPECT_EQ (size, c.size);
+
+        juce::String url (c.fileName);
+        size = 0;
+        EXPECT_EQ (getResourceForUrl (url, size), c.data);
+        EXPECT_EQ (size, c.size);
+    }
 }
 
 TEST (NamedResource, CollidingTextFindsTheResource)

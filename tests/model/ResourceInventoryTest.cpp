@@ -119,6 +119,9 @@ TEST (ResourceInventory, BothLookupsFindEveryEntry)
 TEST (ResourceInventory, EveryDataSetThatLandedIsComplete)
 {
     const auto landed = landedDataSets();
+    for (const auto* required : { "model list", "font", "pictures" })
+        EXPECT_EQ (landed.count (required), 1u) << required;
+
     for (const auto& family : resourceFamilies())
     {
         if (landed.count (family.dataSet) == 0)
