@@ -20,6 +20,7 @@ EngineChain::EngineChain (juce::AudioProcessorValueTreeState* params,
     inputSwitchValue = parameters->getRawParameterValue (leftRightInputSwitch);
 
     levelMeter = meter;
+    nodes.ensureStorageAllocated (9);
     internalBuffer.setSize (1, initialInternalBufferSize);
 }
 

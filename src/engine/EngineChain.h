@@ -64,6 +64,7 @@ public:
     std::shared_ptr<StrippedSampler> downConverter;
     double rateRatio = 1.0;
     int internalBlockSize = 0;
+    juce::ReferenceCountedArray<juce::AudioProcessorGraph::Node> nodes;
     CabMicSettingsModel* cabModel = nullptr;
 
     std::array<IRSlotDescriptor, 3> irSlots = makeAmpIRSlotTable();
@@ -79,6 +80,8 @@ public:
     std::atomic<float>* inputSwitchValue = nullptr;
 
     FFAU::LevelMeterSource* levelMeter = nullptr;
+    juce::AudioProcessorGraph::Node::Ptr inputNode;
+    juce::AudioProcessorGraph::Node::Ptr outputNode;
 
     // The converted road: output waiting for its host block, the converters' constant delay in host samples,
     // and the longest host piece converted at once (the announced block size, so that no piece produces

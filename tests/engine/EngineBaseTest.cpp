@@ -81,3 +81,19 @@ TEST_F (EngineBaseTest, AmpImpulseResponseSlotTable)
         EXPECT_EQ (slots[i].blendParameterId, expected[i].blend);
     }
 }
+
+TEST_F (EngineBaseTest, ChainStartsWithoutGraphNodesOrConverters)
+{
+    const auto& chain = processor->engineChain;
+    EXPECT_TRUE (chain.nodes.isEmpty());
+    EXPECT_EQ (chain.inputNode, nullptr);
+    EXPECT_EQ (chain.outputNode, nullptr);
+    EXPECT_EQ (chain.upConverter, nullptr);
+    EXPECT_EQ (chain.downConverter, nullptr);
+    EXPECT_EQ (chain.rateRatio, 1.0);
+    EXPECT_EQ (chain.internalBlockSize, 0);
+    EXPECT_EQ (chain.levelMeter, &processor->levelMeterSource);
+    EXPECT_EQ (chain.cabModel, &processor->cabMicSettingsModel);
+    EXPECT_EQ (chain.ampModelList, &processor->ampModelList);
+    EXPECT_EQ (chain.parameters, &processor->parameterTree);
+}
