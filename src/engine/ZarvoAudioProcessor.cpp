@@ -1,5 +1,6 @@
 #include "engine/ZarvoAudioProcessor.h"
 
+#include "model/AppSettings.h"
 #include "model/ParameterLayout.h"
 #include "model/ZarvoConstants.h"
 #include "ui/ZarvoAudioProcessorEditor.h"
@@ -38,7 +39,9 @@ ZarvoAudioProcessor::ZarvoAudioProcessor()
 
 ZarvoAudioProcessor::~ZarvoAudioProcessor()
 {
-    --instanceCount;
+    // The application settings live as long as any processor of the process.
+    if (instanceCount.fetch_sub (1) == 1)
+        AppSettings::deleteInstance();
 }
 
 const juce::String ZarvoAudioProcessor::getName() const { return ZarvoInfo::productName; }

@@ -1,8 +1,243 @@
 #include "model/SoundSettings.h"
 
+#include "model/SettingsFileOptions.h"
+#include "model/XmlReading.h"
+
+using namespace XmlReading;
+
+namespace
+{
+// The elements a description cannot do without, in reading order, each as its path from the root; the path
+// is walked with the same case-blind lookup the reader uses.
+const char* const requiredElements[] = {
+    "MaxMinSettings",
+    "UISettings",
+    "InternalAmpSettings",
+    "InternalAmpSettings/TubeSettings",
+    "InternalAmpSettings/TubeSettings/PowerAmpTube",
+    "InternalAmpSettings/TubeSettings/PowerAmpTube/TubeSetting",
+    "InternalAmpSettings/IRSettings",
+    "InternalAmpSettings/EQSettings",
+};
+
+int irTypeFromWord (const juce::String& word)
+{
+    const char* words[] = { "always", "twoWay", "threeWay", "blend" };
+    for (int type = 0; type < 4; ++type)
+        if (word.equalsIgnoreCase (words[type]))
+            return type;
+
+    juce::Logger::writeToLog ("WARNING: Unknonw IRType");
+    return IRSettings::always;
+}
+} // namespace
+
+void readTubeSetting (TubeSetting& tube, const juce::XmlElement& element)
+{
+    const TubeSetting defaults;
+    tube.vPlus = doubleAttribute (element, "vPlus", defaults.vPlus);
+    tube.rk = doubleAttribute (element, "rk", defaults.rk);
+    tube.vk0 = doubleAttribute (element, "vk0", defaults.vk0);
+    tube.rp = doubleAttribute (element, "rp", defaults.rp);
+    tube.lowPassFbk = doubleAttribute (element, "lowPassFbk", defaults.lowPassFbk);
+    tube.tubeType = intAttribute (element, "tubeType", defaults.tubeType);
+}
+
 SoundSettings::SoundSettings() = default;
 
-SoundSettings::SoundSettings (const juce::XmlElement&)
+SoundSettings::SoundSettings (const juce::XmlElement& description)
 {
-    // The description reader arrives with the settings model.
+    const auto descriptionName = description.getStringAttribute ("name");
+    if (descriptionName.isNotEmpty())
+        name = descriptionName;
+
+    const auto* maxMin = findChildIgnoringCase (&description, "MaxMinSettings");
+    if (const auto* ui = findChildIgnoringCase (&description, "UISettings"))
+    {
+        uiSettings.knobFilename = ui->getStringAttribute ("knobFilename");
+        uiSettings.mainBackgroundImageFileName = ui->getStringAttribute ("mainBackgroundImageFileName");
+    }
+
+    if (maxMin != nullptr)
+    {
+        const auto ranges = childElements (*maxMin);
+        for (size_t i = 0; i < maxMinSettings.size() && i < ranges.size(); ++i)
+            maxMinSettings[i] = { floatAttribute (*ranges[i], "min", -10.0f), floatAttribute (*ranges[i], "max", 10.0f) };
+    }
+
+    presets.clear();
+    if (const auto* presetsElement = findChildIgnoringCase (&description, "Presets"))
+        readFactoryPresets (*presetsElement);
+
+    if (const auto* internal = findChildIgnoringCase (&description, "InternalAmpSettings"))
+        readInternalAmpSettings (*internal);
+
+    readUserPresets();
+}
+
+void SoundSettings::readFactoryPresets (const juce::XmlElement& presetsElement)
+{
+    for (const auto* element : childElements (presetsElement))
+    {
+        auto preset = std::make_shared<PresetSetting>();
+        preset->isUserPreset = false;
+        if (readPresetSetting (*preset, *element))
+            presets.push_back (std::move (preset));
+    }
+
+    const int defaultIndex = intAttribute (presetsElement, "defaultPresetIndex", 0);
+    if (defaultIndex >= 0 && defaultIndex < (int) presets.size())
+        currentPresetIndex = defaultIndex;
+}
+
+void SoundSettings::readInternalAmpSettings (const juce::XmlElement& element)
+{
+    auto& amp = internalAmpSettings;
+    amp.inputType = intAttribute (element, "inputType", 0);
+    amp.korrinDrive = floatAttribute (element, "korrinDrive", 0.5f);
+    amp.korrinPresence = floatAttribute (element, "korrinPresence", 0.5f);
+    amp.masterMultiplierOff = floatAttribute (element, "masterMultiplierOff", 0.0f);
+    amp.masterMultiplier025 = floatAttribute (element, "masterMultiplier025", 1.0f);
+    amp.masterMultiplier050 = floatAttribute (element, "masterMultiplier050", 1.0f);
+    amp.masterMultiplier075 = floatAttribute (element, "masterMultiplier075", 1.0f);
+    amp.masterMultiplier100 = floatAttribute (element, "masterMultiplier100", 1.0f);
+
+    if (const auto* tubes = findChildIgnoringCase (&element, "TubeSettings"))
+    {
+        amp.amountOfPreampTubes = intAttribute (*tubes, "amountOfPreampTubes", 1);
+
+        if (const auto* preAmp = findChildIgnoringCase (tubes, "PreAmpTubes"))
+        {
+            const auto stages = childElements (*preAmp);
+            for (size_t i = 0; i < amp.preAmpTubes.size() && i < stages.size(); ++i)
+                readTubeSetting (amp.preAmpTubes[i], *stages[i]);
+        }
+
+        if (const auto* power = findChildIgnoringCase (findChildIgnoringCase (tubes, "PowerAmpTube"), "TubeSetting"))
+            readTubeSetting (amp.powerAmpTube, *power);
+    }
+
+    if (const auto* irs = findChildIgnoringCase (&element, "IRSettings"))
+    {
+        for (const auto* irElement : childElements (*irs))
+        {
+            if (! hasTagExactly (*irElement, "IRSetting"))
+                continue;
+
+            auto ir = std::make_shared<IRSettings>();
+            ir->type = irTypeFromWord (irElement->getStringAttribute ("type"));
+
+            for (const auto* fileElement : childElements (*irElement))
+                if (hasTagExactly (*fileElement, "IRFile"))
+                    ir->files.push_back (std::make_shared<IRFile> (IRFile { fileElement->getStringAttribute ("irFileName"),
+                                                                            floatAttribute (*fileElement, "gain", 0.0f) }));
+
+            ir->name = irElement->getStringAttribute ("name");
+            amp.irSettings.push_back (std::move (ir));
+        }
+    }
+
+    if (const auto* eq = findChildIgnoringCase (&element, "EQSettings"))
+    {
+        const auto bands = childElements (*eq);
+        for (size_t i = 0; i < amp.eqSettings.size() && i < bands.size(); ++i)
+            amp.eqSettings[i] = { bands[i]->getStringAttribute ("lowIrFileName"),
+                                  bands[i]->getStringAttribute ("highIrFileName"),
+                                  floatAttribute (*bands[i], "gain", 0.0f),
+                                  floatAttribute (*bands[i], "realisticGain", 0.0f) };
+    }
+}
+
+juce::String SoundSettings::findMissingRequiredElement (const juce::XmlElement& description)
+{
+    for (const auto* path : requiredElements)
+    {
+        const juce::XmlElement* element = &description;
+        for (const auto& tag : juce::StringArray::fromTokens (path, "/", {}))
+            element = findChildIgnoringCase (element, tag.toRawUTF8());
+
+        if (element == nullptr)
+            return path;
+    }
+    return {};
+}
+
+//==============================================================================
+// User presets
+
+juce::PropertiesFile::Options SoundSettings::makeUserPresetFileOptions (const juce::String& modelName)
+{
+    return makeZarvoFileOptions ("." + modelName + "PresetSettings");
+}
+
+void SoundSettings::readUserPresets()
+{
+    userPresetFileOptions = makeUserPresetFileOptions (name);
+
+    // Released without writing: nothing is changed here.
+    juce::PropertiesFile file (userPresetFileOptions);
+    if (! file.isValidFile() || ! file.containsKey (userPresetsKey))
+        return;
+
+    const auto root = juce::parseXML (file.getValue (userPresetsKey));
+    if (root == nullptr)
+        return;
+
+    for (const auto* element : childElements (*root))
+    {
+        if (! element->getTagName().equalsIgnoreCase ("Preset"))
+            continue;
+
+        auto preset = std::make_shared<PresetSetting>();
+        preset->isUserPreset = true;
+        if (readPresetSetting (*preset, *element))
+            presets.push_back (std::move (preset));
+    }
+}
+
+bool SoundSettings::saveUserPresets()
+{
+    juce::PropertiesFile file (userPresetFileOptions);
+
+    juce::XmlElement presetsElement (userPresetsKey);
+    for (const auto& preset : presets)
+    {
+        if (preset == nullptr || ! preset->isUserPreset)
+            continue;
+
+        auto* element = presetsElement.createNewChildElement ("Preset");
+        element->setAttribute ("name", preset->name);
+        if (preset->state != nullptr)
+            element->addChildElement (new juce::XmlElement (*preset->state));
+    }
+
+    file.setValue (userPresetsKey, &presetsElement);
+
+    if (file.save())
+        return true;
+
+    juce::Logger::writeToLog ("WARNING: could not write the user presets of " + name + " to "
+                              + file.getFile().getFullPathName());
+    return false;
+}
+
+bool SoundSettings::saveNewUserPreset (const juce::String& presetName, std::shared_ptr<juce::XmlElement> state)
+{
+    auto preset = std::make_shared<PresetSetting>();
+    preset->name = presetName;
+    preset->state = std::move (state);
+    preset->isUserPreset = true;
+    presets.push_back (std::move (preset));
+    currentPresetIndex = (int) presets.size() - 1;
+    return saveUserPresets();
+}
+
+bool SoundSettings::deleteCurrentPreset()
+{
+    if (currentPresetIndex >= 0 && currentPresetIndex < (int) presets.size())
+    {
+        presets.erase (presets.begin() + currentPresetIndex);
+        currentPresetIndex = 0;
+    }
+    return saveUserPresets();
 }

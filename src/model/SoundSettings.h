@@ -76,13 +76,41 @@ struct InternalAmpSettings
     std::vector<std::shared_ptr<IRSettings>> irSettings;
 };
 
+// Fills a tube stage from one element; every field without an attribute gets its default, so reading
+// overwrites the whole record.
+void readTubeSetting (TubeSetting& tube, const juce::XmlElement& element);
+
 // Everything one amplifier model defines. Read once when the processor is created; afterwards only the
 // preset list and the current preset index change, on the message thread.
 class SoundSettings
 {
 public:
     SoundSettings();
+
+    // Reads a deciphered description, then the model's user preset file. A description that lacks one of
+    // the required elements (see findMissingRequiredElement) is read as far as it goes, with defaults for
+    // the rest; the amp-list reader leaves such a model out before it gets here.
     explicit SoundSettings (const juce::XmlElement& description);
+
+    // The name of the first required element the description lacks, or empty when it has them all.
+    static juce::String findMissingRequiredElement (const juce::XmlElement& description);
+
+    // The options of a model's user preset file: beside the settings file, suffix "." + name + "PresetSettings".
+    static juce::PropertiesFile::Options makeUserPresetFileOptions (const juce::String& modelName);
+
+    // Rewrites the user preset file from the list (only user presets are written; other keys of the file are
+    // kept). Returns false, after one "WARNING: " line, when the file could not be written; the list keeps
+    // its change either way.
+    bool saveUserPresets();
+
+    // Appends a user preset with this name and state, makes it the current preset and saves the user presets.
+    bool saveNewUserPreset (const juce::String& presetName, std::shared_ptr<juce::XmlElement> state);
+
+    // Removes the current preset when the index is valid, selects the first preset and saves the user presets
+    // (also when nothing was removed).
+    bool deleteCurrentPreset();
+
+    static constexpr const char* userPresetsKey = "Presets";
 
     juce::PropertiesFile::Options userPresetFileOptions;
     std::vector<std::shared_ptr<PresetSetting>> presets;
@@ -91,4 +119,9 @@ public:
     std::array<MaxMinSetting, 3> maxMinSettings { MaxMinSetting { -24.0f, 24.0f }, MaxMinSetting {}, MaxMinSetting {} };
     UISettings uiSettings;
     juce::String name { "Unknown" };
+
+private:
+    void readFactoryPresets (const juce::XmlElement& presetsElement);
+    void readInternalAmpSettings (const juce::XmlElement& element);
+    void readUserPresets();
 };

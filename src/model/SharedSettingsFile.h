@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <atomic>
+
+// A properties file that shares its file with other owners (another settings object of this process, or
+// another process of the system). Each owner names the keys it owns; a save re-reads the file, replaces
+// only the owned keys (removing the ones this owner has removed) and writes the result, so the values the
+// other owners have stored meanwhile survive. Saves happen the options' delay after the last change, when
+// saveIfChanged is called, and when the object is destroyed; an object without changes writes nothing.
+class SharedSettingsFile : public juce::PropertiesFile
+{
+public:
+    SharedSettingsFile (const Options& fileOptionsToUse, const juce::StringArray& ownedKeys);
+    ~SharedSettingsFile() override;
+
+    // Merges the owned keys into the file as it is now. Returns false when the file could not be written.
+    bool saveOwnKeys();
+
+    // saveOwnKeys when something changed since the last successful save; true when nothing needed writing.
+    bool saveIfChanged();
+
+    bool hasUnsavedChanges() const noexcept { return changed.load(); }
+    const juce::StringArray& getOwnedKeys() const noexcept { return ownedKeys; }
+
+protected:
+    void propertyChanged() override;
+
+private:
+    struct SaveTimer : juce::Timer
+    {
+        explicit SaveTimer (SharedSettingsFile& o) : owner (o) {}
+        void timerCallback() override;
+        SharedSettingsFile& owner;
+    };
+
+    const Options fileOptions;
+    const juce::StringArray ownedKeys;
+    std::atomic<bool> changed { false };
+    SaveTimer saveTimer { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedSettingsFile)
+};

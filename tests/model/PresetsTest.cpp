@@ -1,0 +1,296 @@
+#include "model/SoundSettings.h"
+#include "support/DescriptionFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using zarvo::test::DescriptionFixture;
+using zarvo::test::logger;
+using zarvo::test::stateText;
+using zarvo::test::xml;
+
+namespace
+{
+juce::String factoryPresets (int count, const juce::String& presetsAttributes = {})
+{
+    juce::String text = "<Presets " + presetsAttributes + ">";
+    for (int i = 0; i < count; ++i)
+        text << "<Preset name=\"Factory " << i << "\">" << stateText ("f" + juce::String (i)) << "</Preset>";
+    return text + "</Presets>";
+}
+
+juce::File presetFileOf (const juce::String& modelName)
+{
+    return SoundSettings::makeUserPresetFileOptions (modelName).getDefaultFile();
+}
+
+// Each test uses a model name of its own, so the preset files of different tests never meet.
+class PresetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        modelName = juce::String ("Presets ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        presetFileOf (modelName).deleteRecursively();
+        logger().clear();
+    }
+
+    DescriptionFixture description (int factoryCount, const juce::String& presetsAttributes = {}) const
+    {
+        auto d = DescriptionFixture::named (modelName);
+        if (factoryCount >= 0)
+            d.presets = factoryPresets (factoryCount, presetsAttributes);
+        return d;
+    }
+
+    void writePresetFile (const juce::String& presetsValue) const
+    {
+        juce::PropertiesFile file (SoundSettings::makeUserPresetFileOptions (modelName));
+        file.setValue (SoundSettings::userPresetsKey, presetsValue);
+        ASSERT_TRUE (file.save());
+    }
+
+    static juce::String driveOf (const PresetSetting& preset)
+    {
+        const auto* param = preset.state != nullptr ? preset.state->getFirstChildElement() : nullptr;
+        return param != nullptr ? param->getStringAttribute ("value") : juce::String ("<none>");
+    }
+
+    juce::String modelName;
+};
+} // namespace
+
+TEST_F (PresetsTest, DefaultPresetIndexWithinTheFactoryPresets)
+{
+    const struct { const char* attribute; int expected; } cases[] = {
+        { "defaultPresetIndex=\"2\"", 2 }, { "defaultPresetIndex=\"3\"", 0 }, { "defaultPresetIndex=\"-1\"", 0 },
+        { "", 0 },                          { "defaultPresetIndex=\"1x\"", 1 }, { "defaultPresetIndex=\"x1\"", 0 },
+        { "DefaultPresetIndex=\"2\"", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const SoundSettings s (*description (3, c.attribute).element());
+        ASSERT_EQ (s.presets.size(), 3u);
+        EXPECT_EQ (s.currentPresetIndex, c.expected) << c.attribute;
+    }
+}
+
+TEST_F (PresetsTest, FactoryPresetsInDocumentOrderWithDeepCopiedStates)
+{
+    auto d = description (-1);
+    d.presets = "<presets><Preset name=\"A\">" + stateText ("1") + "</Preset><Anything>" + stateText ("2")
+                + "</Anything><Empty name=\"no state\"/><Text name=\"text only\">hello</Text>"
+                  "<Preset>" + stateText ("4") + stateText ("5") + "</Preset></presets>";
+    const auto root = d.element();
+    const SoundSettings s (*root);
+
+    ASSERT_EQ (s.presets.size(), 3u);
+    EXPECT_EQ (s.presets[0]->name, "A");
+    EXPECT_EQ (s.presets[1]->name, "");
+    EXPECT_EQ (s.presets[2]->name, "");
+    EXPECT_EQ (driveOf (*s.presets[0]), "1");
+    EXPECT_EQ (driveOf (*s.presets[1]), "2");
+    EXPECT_EQ (driveOf (*s.presets[2]), "4");
+    for (const auto& p : s.presets)
+    {
+        EXPECT_FALSE (p->isUserPreset);
+        EXPECT_EQ (p->state->getTagName(), "ZarvoV2021.1");
+        EXPECT_NE (p->state->getChildByName ("UserCabSettings"), nullptr);
+    }
+
+    // The state is a copy: changing the description afterwards leaves the preset alone.
+    root->getChildByName ("presets")->getFirstChildElement()->getFirstChildElement()->getFirstChildElement()->setAttribute ("value", "changed");
+    EXPECT_EQ (driveOf (*s.presets[0]), "1");
+}
+
+TEST_F (PresetsTest, NoPresetsAndNoFileGiveAnEmptyList)
+{
+    const SoundSettings s (*description (-1).element());
+    EXPECT_TRUE (s.presets.empty());
+    EXPECT_EQ (s.currentPresetIndex, 0);
+    EXPECT_FALSE (presetFileOf (modelName).exists()); // reading never writes
+}
+
+TEST_F (PresetsTest, PresetFileSitsBesideTheSettingsFileUnderTheConfigFolder)
+{
+    const SoundSettings s (*description (0).element());
+    const auto file = s.userPresetFileOptions.getDefaultFile();
+    EXPECT_EQ (file.getFileName(), "Zarvo - Tarnu." + modelName + "PresetSettings");
+    EXPECT_EQ (file.getParentDirectory(), zarvo::test::testHome().getChildFile (".config/Zarvo - Tarnu"));
+    EXPECT_EQ (s.userPresetFileOptions.applicationName, "Zarvo - Tarnu");
+    EXPECT_EQ (s.userPresetFileOptions.filenameSuffix, "." + modelName + "PresetSettings");
+    EXPECT_EQ (s.userPresetFileOptions.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (s.userPresetFileOptions.millisecondsBeforeSaving, 3000);
+    EXPECT_FALSE (s.userPresetFileOptions.commonToAllUsers);
+    EXPECT_FALSE (s.userPresetFileOptions.ignoreCaseOfKeyNames);
+}
+
+TEST_F (PresetsTest, UnnamedModelUsesTheUnknownFile)
+{
+    DescriptionFixture d;
+    d.rootAttributes = {};
+    const SoundSettings s (*d.element());
+    EXPECT_EQ (s.userPresetFileOptions.filenameSuffix, ".UnknownPresetSettings");
+    EXPECT_EQ (s.userPresetFileOptions.getDefaultFile().getFileName(), "Zarvo - Tarnu.UnknownPresetSettings");
+}
+
+TEST_F (PresetsTest, SavedPresetsAreReadBackByANewModelAndDeleted)
+{
+    SoundSettings s (*description (2, "defaultPresetIndex=\"1\"").element());
+    ASSERT_EQ (s.currentPresetIndex, 1);
+
+    EXPECT_TRUE (s.saveNewUserPreset ("Mine", std::shared_ptr<juce::XmlElement> (xml (stateText ("u1")))));
+    EXPECT_EQ (s.currentPresetIndex, 2);
+    EXPECT_TRUE (s.saveNewUserPreset ("Mine", std::shared_ptr<juce::XmlElement> (xml (stateText ("u2")))));
+    EXPECT_EQ (s.currentPresetIndex, 3);
+    ASSERT_TRUE (presetFileOf (modelName).existsAsFile());
+
+    {
+        const SoundSettings reread (*description (2, "defaultPresetIndex=\"1\"").element());
+        ASSERT_EQ (reread.presets.size(), 4u);
+        EXPECT_EQ (reread.currentPresetIndex, 1);
+        EXPECT_EQ (reread.presets[0]->name, "Factory 0");
+        EXPECT_FALSE (reread.presets[1]->isUserPreset);
+        EXPECT_EQ (reread.presets[2]->name, "Mine");
+        EXPECT_EQ (reread.presets[3]->name, "Mine");
+        EXPECT_TRUE (reread.presets[2]->isUserPreset);
+        EXPECT_TRUE (reread.presets[3]->isUserPreset);
+        EXPECT_EQ (driveOf (*reread.presets[2]), "u1");
+        EXPECT_EQ (driveOf (*reread.presets[3]), "u2");
+        EXPECT_TRUE (reread.presets[3]->state->isEquivalentTo (s.presets[3]->state.get(), false));
+    }
+
+    // Only user presets are written.
+    {
+        juce::PropertiesFile file (SoundSettings::makeUserPresetFileOptions (modelName));
+        const auto stored = juce::parseXML (file.getValue (SoundSettings::userPresetsKey));
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getTagName(), "Presets");
+        EXPECT_EQ (stored->getNumChildElements(), 2);
+        EXPECT_EQ (stored->getFirstChildElement()->getTagName(), "Preset");
+        EXPECT_EQ (stored->getFirstChildElement()->getStringAttribute ("name"), "Mine");
+    }
+
+    s.currentPresetIndex = 2;
+    EXPECT_TRUE (s.deleteCurrentPreset());
+    EXPECT_EQ (s.currentPresetIndex, 0);
+    ASSERT_EQ (s.presets.size(), 3u);
+    EXPECT_EQ (driveOf (*s.presets[2]), "u2");
+
+    s.currentPresetIndex = 2;
+    EXPECT_TRUE (s.deleteCurrentPreset());
+    EXPECT_EQ (s.presets.size(), 2u);
+
+    const SoundSettings afterDelete (*description (2).element());
+    EXPECT_EQ (afterDelete.presets.size(), 2u);
+
+    juce::PropertiesFile file (SoundSettings::makeUserPresetFileOptions (modelName));
+    ASSERT_TRUE (file.containsKey (SoundSettings::userPresetsKey));
+    const auto stored = juce::parseXML (file.getValue (SoundSettings::userPresetsKey));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getTagName(), "Presets");
+    EXPECT_EQ (stored->getNumChildElements(), 0);
+}
+
+TEST_F (PresetsTest, DeletingAFactoryPresetOrWithABadIndex)
+{
+    SoundSettings s (*description (3).element());
+    s.currentPresetIndex = 1;
+    EXPECT_TRUE (s.deleteCurrentPreset());
+    ASSERT_EQ (s.presets.size(), 2u);
+    EXPECT_EQ (s.presets[1]->name, "Factory 2");
+    EXPECT_EQ (s.currentPresetIndex, 0);
+
+    for (int bad : { 2, 5, -1 })
+    {
+        s.currentPresetIndex = bad;
+        EXPECT_TRUE (s.deleteCurrentPreset());
+        EXPECT_EQ (s.presets.size(), 2u);
+        EXPECT_EQ (s.currentPresetIndex, bad); // nothing removed, index left
+    }
+    EXPECT_TRUE (presetFileOf (modelName).existsAsFile()); // saved also when nothing was removed
+}
+
+TEST_F (PresetsTest, UserPresetFileElementsAreCheckedBeforeUse)
+{
+    writePresetFile ("<Presets><preset name=\"lower\">" + stateText ("a") + "</preset>"
+                     "<Setting name=\"skipped\">" + stateText ("b") + "</Setting>"
+                     "<PRESET name=\"upper\">" + stateText ("c") + "</PRESET>"
+                     "<Preset name=\"childless\"/>"
+                     "<Preset name=\"text only\">just text</Preset></Presets>");
+    const SoundSettings s (*description (1).element());
+    ASSERT_EQ (s.presets.size(), 3u);
+    EXPECT_EQ (s.presets[1]->name, "lower");
+    EXPECT_EQ (s.presets[2]->name, "upper");
+    EXPECT_EQ (driveOf (*s.presets[2]), "c");
+    EXPECT_TRUE (s.presets[1]->isUserPreset);
+}
+
+TEST_F (PresetsTest, UnreadableUserPresetsAddNothingAndLeaveTheFile)
+{
+    const auto file = presetFileOf (modelName);
+    const juce::String cases[] = { "not xml at all", "<Presets><Preset name=\"x\">" };
+    for (const auto& value : cases)
+    {
+        writePresetFile (value);
+        const auto before = file.loadFileAsString();
+        const SoundSettings s (*description (1).element());
+        EXPECT_EQ (s.presets.size(), 1u) << value;
+        EXPECT_EQ (file.loadFileAsString(), before);
+    }
+
+    // A file that is no properties file at all.
+    ASSERT_TRUE (file.replaceWithText ("garbage <<<"));
+    const SoundSettings s (*description (1).element());
+    EXPECT_EQ (s.presets.size(), 1u);
+    EXPECT_EQ (file.loadFileAsString(), "garbage <<<");
+
+    // A file without the key.
+    file.deleteFile();
+    {
+        juce::PropertiesFile other (SoundSettings::makeUserPresetFileOptions (modelName));
+        other.setValue ("somethingElse", 1);
+        ASSERT_TRUE (other.save());
+    }
+    const SoundSettings t (*description (1).element());
+    EXPECT_EQ (t.presets.size(), 1u);
+}
+
+TEST_F (PresetsTest, SavingKeepsOtherKeysOfThePresetFile)
+{
+    {
+        juce::PropertiesFile other (SoundSettings::makeUserPresetFileOptions (modelName));
+        other.setValue ("somethingElse", "kept");
+        ASSERT_TRUE (other.save());
+    }
+    SoundSettings s (*description (0).element());
+    EXPECT_TRUE (s.saveNewUserPreset ("p", std::shared_ptr<juce::XmlElement> (xml (stateText ("1")))));
+    juce::PropertiesFile file (SoundSettings::makeUserPresetFileOptions (modelName));
+    EXPECT_EQ (file.getValue ("somethingElse"), "kept");
+    EXPECT_TRUE (file.containsKey (SoundSettings::userPresetsKey));
+}
+
+TEST_F (PresetsTest, AFailedWriteIsReported)
+{
+    SoundSettings s (*description (1).element());
+    // A folder where the file should be: nothing can be written there.
+    ASSERT_TRUE (presetFileOf (modelName).createDirectory());
+
+    logger().clear();
+    EXPECT_FALSE (s.saveNewUserPreset ("lost", std::shared_ptr<juce::XmlElement> (xml (stateText ("1")))));
+    EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1);
+    EXPECT_TRUE (logger().lines().joinIntoString ("\n").contains (presetFileOf (modelName).getFullPathName()));
+    // The list keeps the change.
+    ASSERT_EQ (s.presets.size(), 2u);
+    EXPECT_EQ (s.currentPresetIndex, 1);
+
+    logger().clear();
+    EXPECT_FALSE (s.deleteCurrentPreset());
+    EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1);
+    EXPECT_EQ (s.presets.size(), 1u);
+
+    presetFileOf (modelName).deleteRecursively();
+    logger().clear();
+    EXPECT_TRUE (s.saveUserPresets());
+    EXPECT_EQ (logger().countStartingWith ("WARNING: "), 0);
+}
