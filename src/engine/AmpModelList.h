@@ -10,6 +10,9 @@
 // only the current index moves (on the message thread), and the audio thread reads it once per block.
 struct AmpModelList
 {
+    AmpModelList() = default;
+    explicit AmpModelList (std::vector<std::shared_ptr<SoundSettings>> models) : amps (std::move (models)) {}
+
     bool stateRestored = false;
     std::atomic<int> currentAmpIndex { 0 };
     std::vector<std::shared_ptr<SoundSettings>> amps;

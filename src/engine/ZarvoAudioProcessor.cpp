@@ -1,6 +1,7 @@
 #include "engine/ZarvoAudioProcessor.h"
 
 #include "model/AppSettings.h"
+#include "model/BuiltInModels.h"
 #include "model/ParameterLayout.h"
 #include "model/ZarvoConstants.h"
 #include "ui/ZarvoAudioProcessorEditor.h"
@@ -26,11 +27,11 @@ juce::String ZarvoAudioProcessor::getStartBanner()
 
 ZarvoAudioProcessor::ZarvoAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
+      cabMicSettingsModel (readBuiltInCabSetup().get()),
       parameterTree (*this, nullptr, juce::Identifier (ZarvoIds::stateType), createParameterLayout (*this)),
+      ampModelList (readBuiltInAmpModels()),
       engineChain (&parameterTree, &ampModelList, &cabMicSettingsModel, &levelMeterSource)
 {
-    // Reading the cabinet setup and the amplifier models joins here once the resource table exists.
-
     ++instanceCount;
     juce::Logger::writeToLog (getStartBanner());
 

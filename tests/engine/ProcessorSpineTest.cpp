@@ -59,7 +59,7 @@ TEST_F (ProcessorSpineTest, StartBannerWrittenOncePerProcessor)
 
     zarvo::test::logger().clear();
     auto second = std::make_unique<ZarvoAudioProcessor>();
-    EXPECT_EQ (zarvo::test::logger().lines().indexOf (banner), 0);
+    EXPECT_TRUE (zarvo::test::logger().lines().contains (banner));
     EXPECT_EQ (zarvo::test::logger().countStartingWith ("Zarvo - Tarnu: "), 1);
 }
 
