@@ -163,6 +163,11 @@ TEST (NamedResource, CompileTimeConstantsAreTheTableEntries)
     };
     const Constant constants[] = {
         { "amps.xml", "amps_xml", BinaryData::amps_xml, BinaryData::amps_xmlSize },
+        { "CabSimSetup.zvmx", "CabSimSetup_zvmx", BinaryData::CabSimSetup_zvmx, BinaryData::CabSimSetup_zvmxSize },
+        { "zarvo_delay_lofi_ir_10ms.wav", "zarvo_delay_lofi_ir_10ms_wav", BinaryData::zarvo_delay_lofi_ir_10ms_wav,
+          BinaryData::zarvo_delay_lofi_ir_10ms_wavSize },
+        { "k_u_l.wav", "k_u_l_wav", BinaryData::k_u_l_wav, BinaryData::k_u_l_wavSize },
+        { "e_ta.wav", "e_ta_wav", BinaryData::e_ta_wav, BinaryData::e_ta_wavSize },
         { "WorkSans-Regular.ttf", "WorkSansRegular_ttf", BinaryData::WorkSansRegular_ttf, BinaryData::WorkSansRegular_ttfSize },
         { "kaappidemo.png", "kaappidemo_png", BinaryData::kaappidemo_png, BinaryData::kaappidemo_pngSize },
         { "PEDALBOARD_BIG_2022.png", "PEDALBOARD_BIG_2022_png", BinaryData::PEDALBOARD_BIG_2022_png,
@@ -292,8 +297,7 @@ TEST (ResourceForUrl, MissLeavesTheSizeAlone)
 TEST (ResourceForUrl, ImpulseResponseNamesHaveNoExtension)
 {
     const auto index = zarvo::test::firstIndexOfFamily ("impulse responses named by the documents");
-    if (index < 0)
-        GTEST_SKIP() << "impulse responses not in the table yet";
+    ASSERT_GE (index, 0);
 
     const juce::String fileName (BinaryData::originalFilenames[index]);
     int expectedSize = 0;

@@ -45,23 +45,6 @@ std::vector<Entry> entriesOf (const ResourceFamily& family)
     return members;
 }
 
-// The data sets that are in the table (any member of any of their families).
-std::set<std::string> landedDataSets()
-{
-    std::set<std::string> sets;
-    for (const auto& e : tableEntries())
-        if (e.family != nullptr)
-            sets.insert (e.family->dataSet);
-    return sets;
-}
-
-std::set<std::string> allDataSets()
-{
-    std::set<std::string> sets;
-    for (const auto& family : resourceFamilies())
-        sets.insert (family.dataSet);
-    return sets;
-}
 } // namespace
 
 TEST (ResourceInventory, FamiliesAddUpTo441)
@@ -116,28 +99,11 @@ TEST (ResourceInventory, BothLookupsFindEveryEntry)
     }
 }
 
-TEST (ResourceInventory, EveryDataSetThatLandedIsComplete)
+TEST (ResourceInventory, EveryFamilyIsComplete)
 {
-    const auto landed = landedDataSets();
-    for (const auto* required : { "model list", "font", "pictures" })
-        EXPECT_EQ (landed.count (required), 1u) << required;
-
+    EXPECT_EQ (BinaryData::namedResourceListSize, 441);
     for (const auto& family : resourceFamilies())
-    {
-        if (landed.count (family.dataSet) == 0)
-            continue;
         EXPECT_EQ ((int) entriesOf (family).size(), family.count) << family.name;
-    }
-
-    if (landed == allDataSets())
-        EXPECT_EQ (BinaryData::namedResourceListSize, 441);
-
-    juce::String missing;
-    for (const auto& set : allDataSets())
-        if (landed.count (set) == 0)
-            missing << " [" << set << "]";
-    if (missing.isNotEmpty())
-        RecordProperty ("dataSetsNotInTheTableYet", missing.toStdString());
 }
 
 TEST (ResourceInventory, FixedByteCounts)
@@ -237,10 +203,10 @@ TEST (ResourceInventory, FontLoads)
 }
 
 // Every built-in description and the cabinet setup decipher with the program's key and parse; every
-// "memory:" name they hold is in the table (as far as the data set that brings it has landed).
+// "memory:" name they hold is in the table.
 TEST (ResourceInventory, EveryBuiltInDocumentDeciphersAndItsNamesResolve)
 {
-    const auto landed = landedDataSets();
+    int documents = 0;
     for (const auto& family : resourceFamilies())
     {
         if (family.content != Content::encipheredDocument)
@@ -251,6 +217,7 @@ TEST (ResourceInventory, EveryBuiltInDocumentDeciphersAndItsNamesResolve)
             SCOPED_TRACE (e.fileName);
             const auto root = readEncipheredDocument (e.data, e.size);
             ASSERT_NE (root, nullptr) << "does not decipher to an XML document";
+            ++documents;
 
             std::vector<const juce::XmlElement*> pending { root.get() };
             while (! pending.empty())
@@ -268,23 +235,17 @@ TEST (ResourceInventory, EveryBuiltInDocumentDeciphersAndItsNamesResolve)
 
                     auto url = value;
                     int size = 0;
-                    const auto* data = getResourceForUrl (url, size);
-                    const auto* target = familyOf (url);
-                    if (target != nullptr && landed.count (target->dataSet) == 0)
-                        continue;
-                    EXPECT_NE (data, nullptr) << element->getTagName() << " " << element->getAttributeName (a)
+                    EXPECT_NE (getResourceForUrl (url, size), nullptr) << element->getTagName() << " " << element->getAttributeName (a)
                                               << "=\"" << value << "\" is not in the table";
                 }
             }
         }
     }
+    EXPECT_EQ (documents, 5);
 }
 
 TEST (ResourceInventory, AmpListNamesResolveToDescriptions)
 {
-    if (landedDataSets().count ("documents") == 0)
-        GTEST_SKIP() << "documents not in the table yet";
-
     const auto list = juce::parseXML (juce::String::createStringFromData (BinaryData::amps_xml, BinaryData::amps_xmlSize));
     ASSERT_NE (list, nullptr);
     int models = 0;
@@ -300,7 +261,5 @@ TEST (ResourceInventory, AmpListNamesResolveToDescriptions)
     }
     EXPECT_EQ (models, 4);
 
-    int size = 0;
-    const auto* cabinetSetup = BinaryData::getNamedResource ("CabSimSetup_zvmx", size);
-    EXPECT_NE (readEncipheredDocument (cabinetSetup, size), nullptr);
+    EXPECT_NE (readEncipheredDocument (BinaryData::CabSimSetup_zvmx, BinaryData::CabSimSetup_zvmxSize), nullptr);
 }

@@ -95,16 +95,16 @@ std::vector<ResourceFamily> makeFamilies()
 
     std::vector<ResourceFamily> families;
 
-    families.push_back ({ "amplifier-model descriptions", "documents", 4, Content::encipheredDocument,
+    families.push_back ({ "amplifier-model descriptions", 4, Content::encipheredDocument,
                           oneOf ({ "Zarvo-Tarnu-6120-Vemlo.zvmx", "Zarvo-Tarnu-6262-Vemlo-20.zvmx",
                                    "Zarvo-Tarnu-Korvan-Vemlo-20.zvmx", "Zarvo-Tarnu-Drov-Vemlo-20.zvmx" }),
                           {}, {} });
-    families.push_back ({ "cabinet setup", "documents", 1, Content::encipheredDocument, oneOf ({ "CabSimSetup.zvmx" }),
+    families.push_back ({ "cabinet setup", 1, Content::encipheredDocument, oneOf ({ "CabSimSetup.zvmx" }),
                           {}, {} });
-    families.push_back ({ "amplifier-model list", "model list", 1, Content::plainXml, oneOf ({ "amps.xml" }), {}, {},
+    families.push_back ({ "amplifier-model list", 1, Content::plainXml, oneOf ({ "amps.xml" }), {}, {},
                           267 });
-    families.push_back ({ "font", "font", 1, Content::trueTypeFont, oneOf ({ "WorkSans-Regular.ttf" }), {}, {} });
-    families.push_back ({ "impulse responses named by the documents", "impulse responses", 100, Content::wave,
+    families.push_back ({ "font", 1, Content::trueTypeFont, oneOf ({ "WorkSans-Regular.ttf" }), {}, {} });
+    families.push_back ({ "impulse responses named by the documents", 100, Content::wave,
                           [] (const juce::String& name)
                           {
                               return name.length() == 10
@@ -112,23 +112,23 @@ std::vector<ResourceFamily> makeFamilies()
                           },
                           {},
                           { { 48000.0, { 9600 }, 63 }, { 192000.0, { 7680, 3840 }, 37 } } });
-    families.push_back ({ "microphone angle and distance impulse responses", "impulse responses", 2, Content::wave,
+    families.push_back ({ "microphone angle and distance impulse responses", 2, Content::wave,
                           oneOf ({ "k_u_l.wav", "e_ta.wav" }), {}, { { 48000.0, { 48 }, 2 } }, 224 });
-    families.push_back ({ "delay colouring impulse response", "impulse responses", 1, Content::wave,
+    families.push_back ({ "delay colouring impulse response", 1, Content::wave,
                           oneOf ({ "zarvo_delay_lofi_ir_10ms.wav" }), {}, { { 192000.0, { 1920 }, 1 } } });
-    families.push_back ({ "amplifier knob filmstrips", "pictures", 180, Content::png, oneOf (ampKnobs),
+    families.push_back ({ "amplifier knob filmstrips", 180, Content::png, oneOf (ampKnobs),
                           allSized (80, 80), {} });
-    families.push_back ({ "pedal knob filmstrip", "pictures", 60, Content::png,
+    families.push_back ({ "pedal knob filmstrip", 60, Content::png,
                           oneOf (numbered ("PEDALKNOB", 0, 59, 4, ".png")), allSized (70, 70), {} });
-    families.push_back ({ "microphone pictures", "pictures", 60, Content::png, oneOf (micPictures),
+    families.push_back ({ "microphone pictures", 60, Content::png, oneOf (micPictures),
                           allSized (900, 900), {} });
-    families.push_back ({ "amplifier pictures", "pictures", 4, Content::png,
+    families.push_back ({ "amplifier pictures", 4, Content::png,
                           oneOf ({ "6120.png", "6262.png", "korvan.png", "drov.png" }), allSized (1600, 900), {} });
-    families.push_back ({ "single pictures", "pictures", 14, Content::png, oneOf (singleNames),
+    families.push_back ({ "single pictures", 14, Content::png, oneOf (singleNames),
                           [singlePictures] (const juce::String& name) { return singlePictures.at (name); }, {} });
-    families.push_back ({ "seven-way switch pictures", "pictures", 7, Content::png,
+    families.push_back ({ "seven-way switch pictures", 7, Content::png,
                           oneOf (numbered ("stavik_7way_75x75_", 0, 6, 1, ".png")), allSized (75, 75), {} });
-    families.push_back ({ "application icons", "pictures", 6, Content::png, oneOf (icons),
+    families.push_back ({ "application icons", 6, Content::png, oneOf (icons),
                           [] (const juce::String& name)
                           {
                               const auto side = name.fromFirstOccurrenceOf ("tarnu_icon_", false, false).getIntValue();

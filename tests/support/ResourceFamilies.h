@@ -40,8 +40,6 @@ struct WaveShape
 struct ResourceFamily
 {
     std::string name;
-    // The data set the family arrives with; a data set is in the table as a whole or not at all.
-    std::string dataSet;
     int count;
     Content content;
     // Exact membership by file name.
