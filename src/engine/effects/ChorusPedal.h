@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/DspBase.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// The framework's chorus with a fixed 20 ms centre delay and no feedback, plus a small make-up gain
+// that grows with the mix.
+class ChorusPedal : public ZarvoDspBase<float>
+{
+public:
+    ChorusPedal();
+    ~ChorusPedal() override = default;
+
+    void attachParameters (juce::AudioProcessorValueTreeState* tree) override;
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void process (juce::AudioBuffer<float>& buffer);
+
+    // Rate knob to Hz: the lower half of the knob covers 0.1 to 1 Hz, the upper half 1 to 5 Hz.
+    static float rateInHz (float knob);
+
+    juce::dsp::Chorus<float> chorus;
+    juce::dsp::Gain<float> makeUpGain;
+    std::atomic<float>* rateValue = nullptr;
+    std::atomic<float>* depthValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+};

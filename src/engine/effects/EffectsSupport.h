@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace zarvo::effects
+{
+// Pedal footswitches count as on from the middle of their range up.
+inline bool isSwitchedOn (const std::atomic<float>* value)
+{
+    return value != nullptr && value->load (std::memory_order_relaxed) >= 0.5f;
+}
+
+inline float valueOf (const std::atomic<float>* value)
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+
+// Runs `process` over the buffer in pieces of at most `maxSamples`: hosts sometimes deliver blocks
+// longer than the size the stages were prepared for, and the framework processors index buffers of
+// exactly that size. The pieces refer to the buffer's own memory; nothing is allocated.
+template <typename Process>
+void forEachPiece (juce::AudioBuffer<float>& buffer, int maxSamples, Process&& process)
+{
+    const int total = buffer.getNumSamples();
+    if (maxSamples <= 0 || total <= maxSamples)
+    {
+        process (buffer);
+        return;
+    }
+
+    for (int start = 0; start < total; start += maxSamples)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (maxSamples, total - start));
+        process (piece);
+    }
+}
+
+// True when any of the samples is NaN or infinite. One bad sample must not poison a pedal's filters
+// for good: the pedals reset themselves when their output shows one.
+inline bool hasNonFinite (const float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (! std::isfinite (samples[i]))
+            return true;
+    return false;
+}
+
+inline bool hasNonFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        if (hasNonFinite (buffer.getReadPointer (ch), buffer.getNumSamples()))
+            return true;
+    return false;
+}
+} // namespace zarvo::effects

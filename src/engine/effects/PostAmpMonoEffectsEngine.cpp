@@ -1,0 +1,45 @@
+#include "engine/effects/PostAmpMonoEffectsEngine.h"
+
+#include "engine/effects/EffectsSupport.h"
+
+PostAmpMonoEffectsEngine::PostAmpMonoEffectsEngine (juce::AudioProcessorValueTreeState* tree)
+    : EffectsEngineBase (tree)
+{
+    chorus.attachParameters (tree);
+    delay.attachParameters (tree);
+    delayOnValue = tree->getRawParameterValue (ZarvoIds::dlyOn);
+    chorusOnValue = tree->getRawParameterValue (ZarvoIds::chorusOn);
+}
+
+void PostAmpMonoEffectsEngine::prepare (int blockSize)
+{
+    const juce::dsp::ProcessSpec spec { internalRate, (juce::uint32) blockSize, 1 };
+    chorus.prepare (spec);
+    delay.prepare (spec);
+    preparedBlockSize = blockSize;
+}
+
+void PostAmpMonoEffectsEngine::process (juce::AudioBuffer<float>& buffer)
+{
+    if (! effectsOn())
+    {
+        // The chorus keeps its state; the delay's tails are cut once.
+        delay.clearTails();
+        return;
+    }
+
+    if (preparedBlockSize <= 0)
+        return;
+
+    const bool chorusOn = zarvo::effects::isSwitchedOn (chorusOnValue);
+    const bool delayOn = zarvo::effects::isSwitchedOn (delayOnValue);
+    if (! delayOn)
+        delay.clearTails();
+
+    zarvo::effects::forEachPiece (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& piece) {
+        if (chorusOn)
+            chorus.process (piece);
+        if (delayOn)
+            delay.process (piece);
+    });
+}

@@ -1,0 +1,35 @@
+#include "engine/effects/PreAmpEffectsEngine.h"
+
+#include "engine/effects/EffectsSupport.h"
+
+PreAmpEffectsEngine::PreAmpEffectsEngine (juce::AudioProcessorValueTreeState* tree) : EffectsEngineBase (tree)
+{
+    noiseGate.attachParameters (tree);
+    compressor.attachParameters (tree);
+    compressorOnValue = tree->getRawParameterValue (ZarvoIds::compressorOn);
+    noiseGateOnValue = tree->getRawParameterValue (ZarvoIds::ngOn);
+}
+
+void PreAmpEffectsEngine::prepare (int blockSize)
+{
+    const juce::dsp::ProcessSpec spec { internalRate, (juce::uint32) blockSize, 1 };
+    noiseGate.prepare (blockSize, (int) internalRate);
+    compressor.prepare (spec);
+    preparedBlockSize = blockSize;
+}
+
+void PreAmpEffectsEngine::process (juce::AudioBuffer<float>& buffer)
+{
+    if (! effectsOn() || preparedBlockSize <= 0)
+        return;
+
+    const bool gateOn = zarvo::effects::isSwitchedOn (noiseGateOnValue);
+    const bool compressorOn = zarvo::effects::isSwitchedOn (compressorOnValue);
+
+    zarvo::effects::forEachPiece (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& piece) {
+        if (gateOn)
+            noiseGate.process (piece);
+        if (compressorOn)
+            compressor.process (piece);
+    });
+}

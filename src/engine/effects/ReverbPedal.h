@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/DspBase.h"
+
+#include <memory>
+
+// The framework's reverb at the host rate, run on the output channels after the conversion back.
+class ReverbPedal : public ZarvoDspBase<float>
+{
+public:
+    ReverbPedal();
+    ~ReverbPedal() override = default;
+
+    void attachParameters (juce::AudioProcessorValueTreeState* tree) override;
+
+    // A new reverb for the host rate, replacing the previous one.
+    void prepare (double hostSampleRate);
+
+    // One host block through the reverb with the knob settings (stereo with two or more channels).
+    void process (juce::AudioBuffer<float>& buffer);
+
+    // Clears the tails once per switch-off.
+    void resetOnce();
+
+    // The reverb settings for time, tone and mix (each 0..1).
+    static juce::Reverb::Parameters settingsFor (float time, float tone, float mix);
+
+    std::atomic<float>* timeValue = nullptr;
+    std::atomic<float>* toneValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::unique_ptr<juce::Reverb> reverb;
+    juce::Reverb::Parameters reverbParameters;
+    bool resetDone = false;
+};

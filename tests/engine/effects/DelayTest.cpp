@@ -1,0 +1,269 @@
+#include "engine/effects/EffectsTestSupport.h"
+#include "engine/effects/PostAmpMonoEffectsEngine.h"
+#include "model/ZarvoConstants.h"
+#include "support/LofiResponseFixture.h"
+
+#include <thread>
+
+using namespace zarvo::test;
+
+namespace
+{
+class DelayTest : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        setParameter (ZarvoIds::fx, 1.0f);
+        setParameter (ZarvoIds::dlyOn, 1.0f);
+        setParameter (ZarvoIds::chorusOn, 0.0f);
+        setParameter (ZarvoIds::dlyMix, 1.0f);
+        setParameter (ZarvoIds::dlyFeedback, 0.0f);
+    }
+
+    // A freshly prepared engine whose delay line has its response loaded and no tails.
+    std::unique_ptr<PostAmpMonoEffectsEngine> makeEngine (int blockSize)
+    {
+        auto engine = std::make_unique<PostAmpMonoEffectsEngine> (&processor->parameterTree);
+        engine->delay.response = lofiResponseFixture();
+        engine->prepare (blockSize);
+        auto* line = engine->delay.delayLine.get();
+        EXPECT_NE (line, nullptr);
+        if (line == nullptr)
+            return engine;
+
+        juce::AudioBuffer<float> silence (1, blockSize);
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            if (line->inputConvolution.getCurrentIRSize() == lofiResponseFramesAt48k
+                && line->feedbackConvolution.getCurrentIRSize() == lofiResponseFramesAt48k)
+                break;
+            silence.clear();
+            line->process (silence);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        EXPECT_EQ (line->inputConvolution.getCurrentIRSize(), lofiResponseFramesAt48k);
+        line->inputConvolution.reset();
+        line->feedbackConvolution.reset();
+        line->clearTails();
+        return engine;
+    }
+};
+} // namespace
+
+TEST_F (DelayTest, LineSizesFollowPreparation)
+{
+    auto engine = makeEngine (513);
+    const auto& line = *engine->delay.delayLine;
+    EXPECT_EQ (line.sampleRate, 48000.0);
+    EXPECT_EQ (line.numChannels, 1);
+    EXPECT_EQ (line.delayBuffer.getNumSamples(), 48000 + 513);
+    EXPECT_EQ (line.readBuffer.getNumSamples(), 513);
+    EXPECT_EQ (line.workBuffer.getNumSamples(), 513);
+}
+
+// A click comes back exactly t seconds later (nothing before, the filtered click right after), also
+// when the click is written across the end of the circular buffer and read back across it.
+TEST_F (DelayTest, EchoArrivesAtTheDelayTime)
+{
+    const int block = 513;
+    const int length = 48000 + block;
+    const struct { float time; int delaySamples; } cases[] = { { 0.1f, 4800 }, { 0.5f, 24000 }, { 1.0f, 48000 } };
+
+    for (const auto& c : cases)
+    {
+        setParameter (ZarvoIds::dlyTime, c.time);
+        auto engine = makeEngine (block);
+        auto& line = *engine->delay.delayLine;
+
+        // Run silence until the write position is in a block that crosses the end of the buffer, and
+        // place clicks before and after the wrap point inside it.
+        juce::AudioBuffer<float> buffer (1, block);
+        int guard = 0;
+        while (line.writePosition + block <= length && ++guard < 1000)
+        {
+            buffer.clear();
+            engine->process (buffer);
+        }
+        ASSERT_LT (guard, 1000);
+
+        const int beforeWrap = length - line.writePosition; // samples of this block before the wrap
+        ASSERT_GT (beforeWrap, 2);
+        ASSERT_LT (beforeWrap, block - 2);
+        const int startPosition = line.writePosition;
+        const auto state = std::make_pair (line.lastReadPosition, line.lastFeedback);
+
+        for (int offset : { -2, 2 }) // written just before and just after the end of the buffer
+        {
+            // Back to the same position with empty tails, so both clicks meet the same wrap.
+            line.writePosition = startPosition;
+            line.lastReadPosition = state.first;
+            line.lastFeedback = state.second;
+            line.isClean = false;
+            line.clearTails();
+
+            std::vector<float> in ((size_t) (c.delaySamples + 4 * block), 0.0f);
+            const size_t click = (size_t) (beforeWrap + offset);
+            in[click] = 1.0f;
+            const auto out = runMono (*engine, in, block);
+
+            // The dry click passes at full level; then silence until the echo.
+            EXPECT_EQ (out[click], 1.0f);
+            for (size_t i = click + 1; i < click + (size_t) c.delaySamples; ++i)
+                ASSERT_LT (std::abs (out[i]), 1.0e-6f) << "time " << c.time << " offset " << offset << " sample " << i;
+            EXPECT_GT (std::abs (out[click + (size_t) c.delaySamples]), 1.0e-3f) << "time " << c.time << " offset " << offset;
+            EXPECT_GT (peak (out, click + (size_t) c.delaySamples, 48), 0.02f) << "time " << c.time << " offset " << offset;
+        }
+    }
+}
+
+TEST_F (DelayTest, TimeZeroReturnsTheFilteredInputAtOnce)
+{
+    setParameter (ZarvoIds::dlyTime, 0.0f);
+    setParameter (ZarvoIds::dlyMix, 0.5f);
+    auto engine = makeEngine (480);
+    auto& line = *engine->delay.delayLine;
+
+    const auto in = sineSignal (4800, 300.0, 0.5);
+    const int written = line.writePosition;
+    juce::AudioBuffer<float> buffer (1, 480);
+    buffer.copyFrom (0, 0, in.data(), 480);
+    engine->process (buffer);
+    // What was written this block is the filtered input (+4 dB); the output adds half of it.
+    for (int i = 0; i < 480; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), in[(size_t) i] + 0.5f * line.delayBuffer.getSample (0, written + i), 1.0e-6f);
+}
+
+// At feedback 0.5 each repeat is the one before times 0.5 × the loop's gain at the tone's frequency.
+TEST_F (DelayTest, RepeatsDecayGeometricallyAtHalfFeedback)
+{
+    setParameter (ZarvoIds::dlyTime, 0.1f);
+    setParameter (ZarvoIds::dlyFeedback, 0.5f);
+    auto engine = makeEngine (512);
+
+    auto in = sineSignal (48000, 300.0, 0.5);
+    std::fill (in.begin() + 2400, in.end(), 0.0f); // a 50 ms tone burst
+    const auto out = runMono (*engine, in, 512);
+
+    std::vector<double> echoes;
+    for (int k = 1; k <= 5; ++k)
+        echoes.push_back (rms (out, (size_t) (k * 4800 + 960), 960)); // the middle of each repeat
+
+    const double firstPassGain = echoes[0] / rms (in, 960, 960); // one pass through the line
+    EXPECT_GT (firstPassGain, 0.3);
+    EXPECT_LT (firstPassGain, 1.0);
+    for (size_t k = 1; k < echoes.size(); ++k)
+        EXPECT_NEAR (echoes[k] / echoes[k - 1], 0.5 * firstPassGain, 0.01) << "repeat " << k + 1;
+}
+
+TEST_F (DelayTest, FullFeedbackStaysBoundedForSixtySeconds)
+{
+    setParameter (ZarvoIds::dlyTime, 0.1f);
+    setParameter (ZarvoIds::dlyFeedback, 1.0f);
+    auto engine = makeEngine (513);
+
+    // Loud noise all the time, so the loop is fed on every pass.
+    const auto in = noiseSignal (48000 * 60, 0.5f, 1234);
+    const auto out = runMono (*engine, in, 513);
+    ASSERT_TRUE (allFinite (out));
+    EXPECT_LT (peak (out), 8.0f);
+    const double early = rms (out, 48000 * 10, 48000);
+    const double late = rms (out, 48000 * 59, 48000);
+    EXPECT_LT (late, early * 1.2);
+
+    // And a burst alone dies away.
+    const auto tail = runMono (*engine, constantSignal (48000 * 10, 0.0f), 513);
+    EXPECT_LT (peak (tail, 48000 * 9), 1.0e-3f);
+}
+
+TEST_F (DelayTest, ChangingTheTimeCrossFadesWithoutAJump)
+{
+    setParameter (ZarvoIds::dlyTime, 0.5f);
+    setParameter (ZarvoIds::dlyMix, 1.0f);
+    auto engine = makeEngine (512);
+
+    // A steady tone through the delay, the time changed from 0.5 to 0.6 s (the tone's phase differs
+    // between the two read positions). A jump shows as a second difference far above what a tone of
+    // this frequency and at most the sum of both amplitudes can have, plus the kinks at the ends of
+    // the one-block cross-fade. Checked over two seconds: a filter cleared at the change would click
+    // one delay later.
+    const double frequency = 205.0;
+    const auto in = sineSignal (48000 * 3, frequency, 0.4);
+    std::vector<float> first (in.begin(), in.begin() + 48000);
+    std::vector<float> second (in.begin() + 48000, in.end());
+    runMono (*engine, first, 512);
+    setParameter (ZarvoIds::dlyTime, 0.6f);
+    const auto after = runMono (*engine, second, 512);
+
+    const double omega = 2.0 * juce::MathConstants<double>::pi * frequency / 48000.0;
+    const double bound = 0.8 * omega * omega * 1.5 + 2.0 / 512.0;
+    size_t worst = 2;
+    for (size_t i = 2; i < after.size(); ++i)
+        if (std::abs (after[i] - 2.0f * after[i - 1] + after[i - 2]) > std::abs (after[worst] - 2.0f * after[worst - 1] + after[worst - 2]))
+            worst = i;
+    EXPECT_LT (std::abs (after[worst] - 2.0f * after[worst - 1] + after[worst - 2]), bound) << "at sample " << worst;
+}
+
+TEST_F (DelayTest, EffectsOffCutsTheTailOnce)
+{
+    setParameter (ZarvoIds::dlyTime, 0.1f);
+    setParameter (ZarvoIds::dlyFeedback, 0.8f);
+    auto engine = makeEngine (512);
+    runMono (*engine, sineSignal (4800, 300.0, 0.5), 512);
+
+    setParameter (ZarvoIds::fx, 0.0f);
+    const auto in = sineSignal (2048, 300.0, 0.5);
+    const auto out = runMono (*engine, in, 512);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ (out[i], in[i]) << i; // bit-identical: no echo any more
+    EXPECT_TRUE (engine->delay.delayLine->isClean);
+    EXPECT_TRUE (engine->delay.delayLine->delayBuffer.hasBeenCleared());
+
+    setParameter (ZarvoIds::fx, 1.0f);
+    const auto back = runMono (*engine, constantSignal (9600, 0.0f), 512);
+    EXPECT_EQ (peak (back), 0.0f); // nothing left to repeat
+}
+
+TEST_F (DelayTest, SwitchingTheDelayOffCutsTheTail)
+{
+    setParameter (ZarvoIds::dlyTime, 0.1f);
+    setParameter (ZarvoIds::dlyFeedback, 0.8f);
+    auto engine = makeEngine (512);
+    runMono (*engine, sineSignal (4800, 300.0, 0.5), 512);
+
+    setParameter (ZarvoIds::dlyOn, 0.0f);
+    runMono (*engine, constantSignal (512, 0.0f), 512);
+    EXPECT_TRUE (engine->delay.delayLine->isClean);
+
+    setParameter (ZarvoIds::dlyOn, 1.0f);
+    const auto back = runMono (*engine, constantSignal (9600, 0.0f), 512);
+    EXPECT_EQ (peak (back), 0.0f);
+}
+
+TEST_F (DelayTest, LongBlocksArePiecedToThePreparedSize)
+{
+    setParameter (ZarvoIds::dlyTime, 0.05f);
+    setParameter (ZarvoIds::dlyFeedback, 0.5f);
+    auto engine = makeEngine (256);
+    // A block four times longer than prepared must neither overrun a buffer nor lose the echo.
+    auto in = constantSignal (4096, 0.0f);
+    in[10] = 1.0f;
+    const auto out = runMono (*engine, in, 1024);
+    ASSERT_TRUE (allFinite (out));
+    EXPECT_GT (peak (out, 10 + 2400, 48), 0.02f);
+}
+
+TEST_F (DelayTest, WithoutResponseTheDelayStaysOff)
+{
+    PostAmpMonoEffectsEngine engine (&processor->parameterTree);
+    engine.delay.response = {};
+    logger().clear();
+    engine.prepare (512);
+    EXPECT_EQ (engine.delay.delayLine, nullptr);
+    EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1);
+    const auto in = noiseSignal (2048, 0.5f, 3);
+    const auto out = runMono (engine, in, 512);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ (out[i], in[i]);
+}

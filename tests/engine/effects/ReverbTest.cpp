@@ -1,0 +1,133 @@
+#include "engine/effects/EffectsTestSupport.h"
+#include "engine/effects/PostAmpStereoEffectsEngine.h"
+#include "model/ZarvoConstants.h"
+
+using namespace zarvo::test;
+
+TEST (ReverbSettings, KnobLaws)
+{
+    const struct { float time, tone, mix; } cases[] = { { 0.0f, 0.0f, 0.0f }, { 0.5f, 0.5f, 0.5f }, { 1.0f, 1.0f, 1.0f },
+                                                       { 0.3f, 0.8f, 0.2f } };
+    for (const auto& c : cases)
+    {
+        const auto p = ReverbPedal::settingsFor (c.time, c.tone, c.mix);
+        EXPECT_EQ (p.roomSize, c.time);
+        EXPECT_FLOAT_EQ (p.damping, std::abs (c.tone - 1.0f));
+        EXPECT_FLOAT_EQ (p.wetLevel, c.mix * 0.5f);
+        EXPECT_FLOAT_EQ (p.dryLevel, 0.5f - c.mix * 0.5f);
+        EXPECT_EQ (p.width, 1.0f);
+        EXPECT_EQ (p.freezeMode, 0.0f);
+    }
+}
+
+namespace
+{
+class ReverbTest : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        setParameter (ZarvoIds::fx, 1.0f);
+        setParameter (ZarvoIds::reverbOn, 1.0f);
+        setParameter (ZarvoIds::reverbTime, 0.8f);
+        setParameter (ZarvoIds::reverbTone, 0.3f);
+        setParameter (ZarvoIds::reverbMix, 0.6f);
+        engine = std::make_unique<PostAmpStereoEffectsEngine> (&processor->parameterTree);
+    }
+
+    static juce::AudioBuffer<float> clickBuffer (int channels, int n)
+    {
+        juce::AudioBuffer<float> b (channels, n);
+        b.clear();
+        for (int ch = 0; ch < channels; ++ch)
+            b.setSample (ch, 10, 1.0f);
+        return b;
+    }
+
+    std::unique_ptr<PostAmpStereoEffectsEngine> engine;
+};
+} // namespace
+
+TEST_F (ReverbTest, BeforePreparationNothingHappens)
+{
+    auto b = clickBuffer (2, 256);
+    engine->process (b);
+    EXPECT_EQ (b.getSample (0, 10), 1.0f);
+    EXPECT_EQ (b.getSample (1, 100), 0.0f);
+}
+
+TEST_F (ReverbTest, OffCutsTheTailWithinABlockAndOnAgainMatchesAFreshReverb)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int channels : { 1, 2 })
+        {
+            engine->prepare (rate);
+            setParameter (ZarvoIds::reverbOn, 1.0f);
+
+            auto b = clickBuffer (channels, 4000);
+            engine->process (b);
+            juce::AudioBuffer<float> silence (channels, 4000);
+            silence.clear();
+            engine->process (silence);
+            EXPECT_GT (silence.getMagnitude (0, 4000), 1.0e-3f) << "the tail rings";
+
+            // Off: the very next block passes unchanged, the tail gone.
+            setParameter (ZarvoIds::reverbOn, 0.0f);
+            silence.clear();
+            engine->process (silence);
+            EXPECT_EQ (silence.getMagnitude (0, 4000), 0.0f);
+            EXPECT_TRUE (engine->reverb.resetDone);
+
+            // On again: exactly what a new reverb with these settings makes.
+            setParameter (ZarvoIds::reverbOn, 1.0f);
+            auto again = clickBuffer (channels, 3000);
+            engine->process (again);
+
+            juce::Reverb fresh;
+            auto& tree = processor->parameterTree;
+            fresh.setParameters (ReverbPedal::settingsFor (tree.getRawParameterValue (ZarvoIds::reverbTime)->load(),
+                                                           tree.getRawParameterValue (ZarvoIds::reverbTone)->load(),
+                                                           tree.getRawParameterValue (ZarvoIds::reverbMix)->load()));
+            fresh.setSampleRate (rate);
+            auto reference = clickBuffer (channels, 3000);
+            if (channels >= 2)
+                fresh.processStereo (reference.getWritePointer (0), reference.getWritePointer (1), 3000);
+            else
+                fresh.processMono (reference.getWritePointer (0), 3000);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < 3000; ++i)
+                    ASSERT_EQ (again.getSample (ch, i), reference.getSample (ch, i))
+                        << rate << " Hz, " << channels << " channels, sample " << i;
+        }
+}
+
+TEST_F (ReverbTest, EffectsOffStopsTheReverbToo)
+{
+    engine->prepare (48000.0);
+    auto b = clickBuffer (2, 500);
+    engine->process (b);
+
+    setParameter (ZarvoIds::fx, 0.0f);
+    auto input = clickBuffer (2, 500);
+    auto passed = input;
+    engine->process (passed);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ (passed.getSample (ch, i), input.getSample (ch, i));
+}
+
+TEST_F (ReverbTest, ResetOncePerSwitchOff)
+{
+    engine->prepare (48000.0);
+    EXPECT_FALSE (engine->reverb.resetDone);
+    setParameter (ZarvoIds::reverbOn, 0.0f);
+    juce::AudioBuffer<float> b (2, 64);
+    b.clear();
+    engine->process (b);
+    EXPECT_TRUE (engine->reverb.resetDone);
+    setParameter (ZarvoIds::reverbOn, 1.0f);
+    engine->process (b);
+    EXPECT_FALSE (engine->reverb.resetDone);
+}
