@@ -7,12 +7,6 @@
 
 namespace zarvo::effects
 {
-// Pedal footswitches count as on from the middle of their range up.
-inline bool isSwitchedOn (const std::atomic<float>* value)
-{
-    return value != nullptr && value->load (std::memory_order_relaxed) >= 0.5f;
-}
-
 inline float valueOf (const std::atomic<float>* value)
 {
     return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;

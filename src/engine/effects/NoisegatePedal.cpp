@@ -19,7 +19,7 @@ void NoisegatePedal::attachParameters (juce::AudioProcessorValueTreeState* tree)
 
 void NoisegatePedal::prepare (int blockSize, int sampleRate)
 {
-    ensureScratch (blockSize);
+    growScratch (blockSize);
     detector = std::make_unique<NoiseGateDetector> (sampleRate);
 }
 

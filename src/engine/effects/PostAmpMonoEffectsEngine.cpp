@@ -31,8 +31,8 @@ void PostAmpMonoEffectsEngine::process (juce::AudioBuffer<float>& buffer)
     if (preparedBlockSize <= 0)
         return;
 
-    const bool chorusOn = zarvo::effects::isSwitchedOn (chorusOnValue);
-    const bool delayOn = zarvo::effects::isSwitchedOn (delayOnValue);
+    const bool chorusOn = pedalSwitchOn (chorusOnValue);
+    const bool delayOn = pedalSwitchOn (delayOnValue);
     if (! delayOn)
         delay.clearTails();
 

@@ -16,7 +16,7 @@ void PostAmpStereoEffectsEngine::prepare (double hostSampleRate)
 
 void PostAmpStereoEffectsEngine::process (juce::AudioBuffer<float>& hostBuffer)
 {
-    if (effectsOn() && zarvo::effects::isSwitchedOn (reverbOnValue))
+    if (effectsOn() && pedalSwitchOn (reverbOnValue))
         reverb.process (hostBuffer);
     else
         reverb.resetOnce();

@@ -23,8 +23,8 @@ void PreAmpEffectsEngine::process (juce::AudioBuffer<float>& buffer)
     if (! effectsOn() || preparedBlockSize <= 0)
         return;
 
-    const bool gateOn = zarvo::effects::isSwitchedOn (noiseGateOnValue);
-    const bool compressorOn = zarvo::effects::isSwitchedOn (compressorOnValue);
+    const bool gateOn = pedalSwitchOn (noiseGateOnValue);
+    const bool compressorOn = pedalSwitchOn (compressorOnValue);
 
     zarvo::effects::forEachPiece (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& piece) {
         if (gateOn)
