@@ -4,10 +4,12 @@
 
 PreAmpEffectsEngine::PreAmpEffectsEngine (juce::AudioProcessorValueTreeState* tree) : EffectsEngineBase (tree)
 {
+    overdrive.attachParameters (tree);
     noiseGate.attachParameters (tree);
     compressor.attachParameters (tree);
     compressorOnValue = tree->getRawParameterValue (ZarvoIds::compressorOn);
     noiseGateOnValue = tree->getRawParameterValue (ZarvoIds::ngOn);
+    overdriveOnValue = tree->getRawParameterValue (ZarvoIds::odOn);
 }
 
 void PreAmpEffectsEngine::prepare (int blockSize)
@@ -15,6 +17,7 @@ void PreAmpEffectsEngine::prepare (int blockSize)
     const juce::dsp::ProcessSpec spec { internalRate, (juce::uint32) blockSize, 1 };
     noiseGate.prepare (blockSize, (int) internalRate);
     compressor.prepare (spec);
+    overdrive.prepare (blockSize, (int) internalRate);
     preparedBlockSize = blockSize;
 }
 
@@ -25,11 +28,14 @@ void PreAmpEffectsEngine::process (juce::AudioBuffer<float>& buffer)
 
     const bool gateOn = pedalSwitchOn (noiseGateOnValue);
     const bool compressorOn = pedalSwitchOn (compressorOnValue);
+    const bool overdriveOn = pedalSwitchOn (overdriveOnValue);
 
     zarvo::effects::forEachPiece (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& piece) {
         if (gateOn)
             noiseGate.process (piece);
         if (compressorOn)
             compressor.process (piece);
+        if (overdriveOn)
+            overdrive.process (piece);
     });
 }

@@ -3,6 +3,7 @@
 #include "engine/DspBase.h"
 #include "engine/effects/CompressorPedal.h"
 #include "engine/effects/NoisegatePedal.h"
+#include "engine/effects/OverdrivePedal.h"
 
 // The pedals before the amplifier, always in this order: noise gate, compressor, overdrive.
 class PreAmpEffectsEngine : public EffectsEngineBase
@@ -17,8 +18,10 @@ public:
 
     NoisegatePedal noiseGate;
     CompressorPedal compressor;
+    OverdrivePedal overdrive;
     std::atomic<float>* compressorOnValue = nullptr;
     std::atomic<float>* noiseGateOnValue = nullptr;
+    std::atomic<float>* overdriveOnValue = nullptr;
 
     static constexpr double internalRate = 48000.0;
 
