@@ -33,6 +33,25 @@ void forEachPiece (juce::AudioBuffer<float>& buffer, int maxSamples, Process&& p
     }
 }
 
+// Runs `work (double* samples, int count)` over channel 0 of the buffer converted to doubles in the
+// block's scratch area, in pieces of at most the scratch size, and writes the result back as floats.
+template <typename Block, typename Work>
+void processInDoubles (Block& block, juce::AudioBuffer<float>& buffer, Work&& work)
+{
+    float* samples = buffer.getWritePointer (0);
+    const int total = buffer.getNumSamples();
+    double* scratch = block.scratch.get();
+    for (int start = 0; start < total; start += block.scratchSize)
+    {
+        const int count = juce::jmin (block.scratchSize, total - start);
+        for (int i = 0; i < count; ++i)
+            scratch[i] = (double) samples[start + i];
+        work (scratch, count);
+        for (int i = 0; i < count; ++i)
+            samples[start + i] = (float) scratch[i];
+    }
+}
+
 // True when any of the samples is NaN or infinite. One bad sample must not poison a pedal's filters
 // for good: the pedals reset themselves when their output shows one.
 inline bool hasNonFinite (const float* samples, int count)

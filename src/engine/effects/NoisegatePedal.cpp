@@ -55,19 +55,8 @@ void NoisegatePedal::process (juce::AudioBuffer<float>& buffer)
     auto& d = *detector;
     d.ratio = 2.0 * (double) zarvo::effects::valueOf (thresholdValue) + 1.0;
 
-    float* samples = buffer.getWritePointer (0);
-    const int total = buffer.getNumSamples();
-    for (int start = 0; start < total; start += scratchSize)
-    {
-        const int count = juce::jmin (scratchSize, total - start);
-        double* work = scratch.get();
+    zarvo::effects::processInDoubles (*this, buffer, [&d] (double* samples, int count) {
         for (int i = 0; i < count; ++i)
-            work[i] = (double) samples[start + i];
-
-        for (int i = 0; i < count; ++i)
-            work[i] *= computeGain (d, work[i]);
-
-        for (int i = 0; i < count; ++i)
-            samples[start + i] = (float) work[i];
-    }
+            samples[i] *= computeGain (d, samples[i]);
+    });
 }

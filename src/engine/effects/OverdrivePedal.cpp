@@ -27,16 +27,6 @@ void OverdrivePedal::process (juce::AudioBuffer<float>& buffer)
     circuit->setControls ((double) zarvo::effects::valueOf (driveValue), (double) zarvo::effects::valueOf (toneValue),
                           (double) zarvo::effects::valueOf (levelValue));
 
-    float* samples = buffer.getWritePointer (0);
-    const int total = buffer.getNumSamples();
-    for (int start = 0; start < total; start += scratchSize)
-    {
-        const int count = juce::jmin (scratchSize, total - start);
-        double* work = scratch.get();
-        for (int i = 0; i < count; ++i)
-            work[i] = (double) samples[start + i];
-        circuit->processBlock (work, count);
-        for (int i = 0; i < count; ++i)
-            samples[start + i] = (float) work[i];
-    }
+    zarvo::effects::processInDoubles (*this, buffer,
+                                      [this] (double* samples, int count) { circuit->processBlock (samples, count); });
 }
