@@ -43,13 +43,18 @@ void EngineChain::processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     processInputStage (buffer);
     levelMeter->measureBlock (buffer);
+    preAmpEngine.process (buffer);
+    postAmpMonoEngine.process (buffer);
 }
 
-void EngineChain::prepareStages (double)
+void EngineChain::prepareStages (double hostRate)
 {
     // In chain order: the pre-amplifier pedals, the post-amplifier pedals, the reverb (at the host rate),
     // the cabinet simulation, the amplifier graph; then the current model for the graph's nodes and the
     // cabinet. Every 48 kHz stage takes getInternalSpec().
+    preAmpEngine.prepare (getInternalSpec());
+    postAmpMonoEngine.prepare (getInternalSpec());
+    postAmpStereoEngine.prepare (hostRate);
 }
 
 double EngineChain::getStageLatency() const noexcept

@@ -5,6 +5,9 @@
 #include "engine/IRSlotDescriptor.h"
 #include "engine/LevelMeterSource.h"
 #include "engine/StrippedSampler.h"
+#include "engine/effects/PostAmpMonoEffectsEngine.h"
+#include "engine/effects/PostAmpStereoEffectsEngine.h"
+#include "engine/effects/PreAmpEffectsEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -66,6 +69,9 @@ public:
     int internalBlockSize = 0;
     juce::ReferenceCountedArray<juce::AudioProcessorGraph::Node> nodes;
     CabMicSettingsModel* cabModel = nullptr;
+    PreAmpEffectsEngine preAmpEngine { parameters };
+    PostAmpMonoEffectsEngine postAmpMonoEngine { parameters };
+    PostAmpStereoEffectsEngine postAmpStereoEngine { parameters };
 
     std::array<IRSlotDescriptor, 3> irSlots = makeAmpIRSlotTable();
 

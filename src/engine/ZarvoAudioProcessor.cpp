@@ -103,6 +103,9 @@ void ZarvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             buffer.copyFrom (1 - inputChannel, 0, buffer, inputChannel, 0, n);
     }
 
+    // The reverb runs at the host rate on the output channels.
+    engineChain.postAmpStereoEngine.process (buffer);
+
     applyOutputMute (buffer);
 }
 

@@ -11,12 +11,11 @@ PostAmpMonoEffectsEngine::PostAmpMonoEffectsEngine (juce::AudioProcessorValueTre
     chorusOnValue = tree->getRawParameterValue (ZarvoIds::chorusOn);
 }
 
-void PostAmpMonoEffectsEngine::prepare (int blockSize)
+void PostAmpMonoEffectsEngine::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    const juce::dsp::ProcessSpec spec { internalRate, (juce::uint32) blockSize, 1 };
     chorus.prepare (spec);
     delay.prepare (spec);
-    preparedBlockSize = blockSize;
+    preparedBlockSize = (int) spec.maximumBlockSize;
 }
 
 void PostAmpMonoEffectsEngine::process (juce::AudioBuffer<float>& buffer)

@@ -11,15 +11,14 @@ public:
     explicit PostAmpMonoEffectsEngine (juce::AudioProcessorValueTreeState* tree);
     ~PostAmpMonoEffectsEngine() override = default;
 
-    void prepare (int blockSize);
+    // Sets both pedals up for the 48 kHz road (one channel, blocks up to the spec's maximum).
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<float>& buffer);
 
     ChorusPedal chorus;
     DelayPedal delay;
     std::atomic<float>* chorusOnValue = nullptr;
     std::atomic<float>* delayOnValue = nullptr;
-
-    static constexpr double internalRate = 48000.0;
 
 private:
     int preparedBlockSize = 0;

@@ -12,12 +12,12 @@ PreAmpEffectsEngine::PreAmpEffectsEngine (juce::AudioProcessorValueTreeState* tr
     overdriveOnValue = tree->getRawParameterValue (ZarvoIds::odOn);
 }
 
-void PreAmpEffectsEngine::prepare (int blockSize)
+void PreAmpEffectsEngine::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    const juce::dsp::ProcessSpec spec { internalRate, (juce::uint32) blockSize, 1 };
-    noiseGate.prepare (blockSize, (int) internalRate);
+    const int blockSize = (int) spec.maximumBlockSize;
+    noiseGate.prepare (blockSize, (int) spec.sampleRate);
     compressor.prepare (spec);
-    overdrive.prepare (blockSize, (int) internalRate);
+    overdrive.prepare (blockSize, (int) spec.sampleRate);
     preparedBlockSize = blockSize;
 }
 

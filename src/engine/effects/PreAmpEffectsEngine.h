@@ -12,8 +12,8 @@ public:
     explicit PreAmpEffectsEngine (juce::AudioProcessorValueTreeState* tree);
     ~PreAmpEffectsEngine() override = default;
 
-    // Sets every pedal up for the 48 kHz road and blocks of up to `blockSize` samples.
-    void prepare (int blockSize);
+    // Sets every pedal up for the 48 kHz road (one channel, blocks up to the spec's maximum).
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<float>& buffer);
 
     NoisegatePedal noiseGate;
@@ -22,8 +22,6 @@ public:
     std::atomic<float>* compressorOnValue = nullptr;
     std::atomic<float>* noiseGateOnValue = nullptr;
     std::atomic<float>* overdriveOnValue = nullptr;
-
-    static constexpr double internalRate = 48000.0;
 
 private:
     int preparedBlockSize = 0;

@@ -18,8 +18,11 @@ void ReverbPedal::attachParameters (juce::AudioProcessorValueTreeState* tree)
 
 void ReverbPedal::prepare (double hostSampleRate)
 {
+    // The framework's reverb sizes its delay lines as rate × length / 44100 in int arithmetic: above about
+    // 1.3 MHz that overflows, and far below 3 kHz some lines get no length at all. Rates outside the
+    // range the converters accept run the reverb as if at the nearest rate they do accept.
     reverb = std::make_unique<juce::Reverb>();
-    reverb->setSampleRate (hostSampleRate);
+    reverb->setSampleRate (juce::jlimit (lowestRate, highestRate, hostSampleRate));
     reverbParameters.width = 1.0f;
 }
 

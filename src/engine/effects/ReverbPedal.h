@@ -31,4 +31,7 @@ public:
     std::unique_ptr<juce::Reverb> reverb;
     juce::Reverb::Parameters reverbParameters;
     bool resetDone = false;
+
+    static constexpr double lowestRate = 3000.0;
+    static constexpr double highestRate = 768000.0;
 };

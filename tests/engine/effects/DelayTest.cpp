@@ -27,7 +27,7 @@ protected:
     {
         auto engine = std::make_unique<PostAmpMonoEffectsEngine> (&processor->parameterTree);
         engine->delay.response = lofiResponseFixture();
-        engine->prepare (blockSize);
+        engine->prepare ({ 48000.0, (juce::uint32) blockSize, 1 });
         auto* line = engine->delay.delayLine.get();
         EXPECT_NE (line, nullptr);
         if (line == nullptr)
@@ -259,7 +259,7 @@ TEST_F (DelayTest, WithoutResponseTheDelayStaysOff)
     PostAmpMonoEffectsEngine engine (&processor->parameterTree);
     engine.delay.response = {};
     logger().clear();
-    engine.prepare (512);
+    engine.prepare ({ 48000.0, 512, 1 });
     EXPECT_EQ (engine.delay.delayLine, nullptr);
     EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1);
     const auto in = noiseSignal (2048, 0.5f, 3);

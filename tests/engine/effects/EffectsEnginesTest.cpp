@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<PreAmpEffectsEngine> makePreAmp (int block)
     {
         auto engine = std::make_unique<PreAmpEffectsEngine> (&processor->parameterTree);
-        engine->prepare (block);
+        engine->prepare ({ 48000.0, (juce::uint32) block, 1 });
         return engine;
     }
 };
@@ -125,7 +125,7 @@ TEST_F (EffectsEnginesTest, NonFiniteInputDoesNotStick)
     auto pre = makePreAmp (512);
     PostAmpMonoEffectsEngine post (&processor->parameterTree);
     post.delay.response = lofiResponseFixture();
-    post.prepare (512);
+    post.prepare ({ 48000.0, 512, 1 });
     PostAmpStereoEffectsEngine stereo (&processor->parameterTree);
     stereo.prepare (48000.0);
 

@@ -131,3 +131,18 @@ TEST_F (ReverbTest, ResetOncePerSwitchOff)
     engine->process (b);
     EXPECT_FALSE (engine->reverb.resetDone);
 }
+
+TEST_F (ReverbTest, AnyHostRateIsSafe)
+{
+    // The framework's reverb would overflow its line sizes far above 1 MHz and get empty lines far
+    // below 3 kHz.
+    for (double rate : { 100.0, 700.0, 3000.0, 768000.0, 4000000.0 })
+    {
+        engine->prepare (rate);
+        auto b = clickBuffer (2, 2048);
+        engine->process (b);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << rate;
+    }
+}
