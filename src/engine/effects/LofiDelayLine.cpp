@@ -47,6 +47,27 @@ void LofiDelayLine::prepare (double rate, int blockSize, int channels)
 
     lastReadPosition = -1;
     isClean = true;
+    responseReady = false;
+}
+
+bool LofiDelayLine::takeOverResponse (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // Until the loader thread has delivered the response, each convolution passes its input through
+    // unfiltered, and with the +4 dB of every pass the loop would grow at full feedback. The line waits:
+    // running the convolutions lets them swap in whatever has arrived; once both have the response,
+    // their cross-fade from the pass-through is cut short and the line starts.
+    const juce::dsp::AudioBlock<const float> in (buffer.getArrayOfReadPointers(), 1, 0, (size_t) numSamples);
+    juce::dsp::AudioBlock<float> out (workBuffer.getArrayOfWritePointers(), 1, 0, (size_t) numSamples);
+    inputConvolution.process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
+    feedbackConvolution.process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
+
+    if (inputConvolution.getCurrentIRSize() > 1 && feedbackConvolution.getCurrentIRSize() > 1)
+    {
+        inputConvolution.reset();
+        feedbackConvolution.reset();
+        responseReady = true;
+    }
+    return responseReady;
 }
 
 void LofiDelayLine::clearTails()
@@ -136,6 +157,9 @@ void LofiDelayLine::process (juce::AudioBuffer<float>& buffer)
     const int n = juce::jmin (buffer.getNumSamples(), maximumBlockSize);
     const int channels = juce::jmin (numChannels, buffer.getNumChannels());
     if (n <= 0 || channels <= 0)
+        return;
+
+    if (! responseReady && ! takeOverResponse (buffer, n))
         return;
 
     isClean = false;

@@ -43,6 +43,10 @@ public:
 
     bool isPrepared() const { return delayBuffer.getNumSamples() > 0; }
 
+    // Both convolutions hold the lo-fi response (they start on a one-sample pass-through until the loader
+    // thread delivers it).
+    bool hasResponse() const { return responseReady; }
+
     std::atomic<float>* feedbackValue = nullptr;
     std::atomic<float>* timeValue = nullptr;
     std::atomic<float>* mixValue = nullptr;
@@ -64,7 +68,10 @@ public:
     static constexpr float passGain = 1.5848932f;
 
 private:
+    bool takeOverResponse (const juce::AudioBuffer<float>& buffer, int numSamples);
+
     int maximumBlockSize = 0;
+    bool responseReady = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiDelayLine)
 };

@@ -34,18 +34,15 @@ protected:
             return engine;
 
         juce::AudioBuffer<float> silence (1, blockSize);
-        for (int attempt = 0; attempt < 500; ++attempt)
+        for (int attempt = 0; attempt < 500 && ! line->hasResponse(); ++attempt)
         {
-            if (line->inputConvolution.getCurrentIRSize() == lofiResponseFramesAt48k
-                && line->feedbackConvolution.getCurrentIRSize() == lofiResponseFramesAt48k)
-                break;
             silence.clear();
             line->process (silence);
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
+        EXPECT_TRUE (line->hasResponse());
         EXPECT_EQ (line->inputConvolution.getCurrentIRSize(), lofiResponseFramesAt48k);
-        line->inputConvolution.reset();
-        line->feedbackConvolution.reset();
+        EXPECT_EQ (line->feedbackConvolution.getCurrentIRSize(), lofiResponseFramesAt48k);
         line->clearTails();
         return engine;
     }
@@ -266,4 +263,27 @@ TEST_F (DelayTest, WithoutResponseTheDelayStaysOff)
     const auto out = runMono (engine, in, 512);
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_EQ (out[i], in[i]);
+}
+
+// Until the loader thread delivers the response the convolutions pass their input through unfiltered,
+// and full feedback at +4 dB a pass would grow: the line waits, passing the block dry.
+TEST_F (DelayTest, UntilTheResponseArrivesTheLinePassesDry)
+{
+    static const char notAWave[] = "this is not a WAV file, the loader will refuse it";
+    setParameter (ZarvoIds::dlyTime, 0.01f);
+    setParameter (ZarvoIds::dlyFeedback, 1.0f);
+    PostAmpMonoEffectsEngine engine (&processor->parameterTree);
+    engine.delay.response = { notAWave, sizeof (notAWave) };
+    engine.prepare ({ 48000.0, 480, 1 });
+
+    const auto in = noiseSignal (48000, 0.5f, 12);
+    std::vector<float> out;
+    for (int round = 0; round < 10; ++round)
+    {
+        out = runMono (engine, in, 480);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    EXPECT_FALSE (engine.delay.delayLine->hasResponse());
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ (out[i], in[i]) << i;
 }
