@@ -3,6 +3,7 @@
 #include "model/ZarvoConstants.h"
 #include "support/LofiResponseFixture.h"
 
+#include <complex>
 #include <thread>
 
 using namespace zarvo::test;
@@ -23,10 +24,11 @@ protected:
     }
 
     // A freshly prepared engine whose delay line has its response loaded and no tails.
-    std::unique_ptr<PostAmpMonoEffectsEngine> makeEngine (int blockSize)
+    std::unique_ptr<PostAmpMonoEffectsEngine> makeEngine (int blockSize, bool builtInResponse = false)
     {
         auto engine = std::make_unique<PostAmpMonoEffectsEngine> (&processor->parameterTree);
-        engine->delay.response = lofiResponseFixture();
+        if (! builtInResponse)
+            engine->delay.response = lofiResponseFixture();
         engine->prepare ({ 48000.0, (juce::uint32) blockSize, 1 });
         auto* line = engine->delay.delayLine.get();
         EXPECT_NE (line, nullptr);
@@ -43,6 +45,7 @@ protected:
         EXPECT_TRUE (line->hasResponse());
         EXPECT_EQ (line->inputConvolution.getCurrentIRSize(), lofiResponseFramesAt48k);
         EXPECT_EQ (line->feedbackConvolution.getCurrentIRSize(), lofiResponseFramesAt48k);
+        // Both the fixture and the built-in response are 10 ms long.
         line->clearTails();
         return engine;
     }
@@ -154,24 +157,60 @@ TEST_F (DelayTest, RepeatsDecayGeometricallyAtHalfFeedback)
         EXPECT_NEAR (echoes[k] / echoes[k - 1], 0.5 * firstPassGain, 0.01) << "repeat " << k + 1;
 }
 
+// Nothing limits the loop: what keeps full feedback bounded is the response's gain, which with the
+// +4 dB of a pass must stay below 1 at every frequency.
 TEST_F (DelayTest, FullFeedbackStaysBoundedForSixtySeconds)
 {
+    for (bool builtIn : { true, false })
+    {
+        SCOPED_TRACE (builtIn ? "built-in response" : "fixture response");
+        setParameter (ZarvoIds::dlyTime, 0.1f);
+        setParameter (ZarvoIds::dlyFeedback, 1.0f);
+        auto engine = makeEngine (513, builtIn);
+
+        // Loud noise all the time, so the loop is fed on every pass.
+        const auto in = noiseSignal (48000 * 60, 0.5f, 1234);
+        const auto out = runMono (*engine, in, 513);
+        ASSERT_TRUE (allFinite (out));
+        EXPECT_LT (peak (out), 8.0f);
+        const double early = rms (out, 48000 * 10, 48000);
+        const double late = rms (out, 48000 * 59, 48000);
+        EXPECT_LT (late, early * 1.2);
+        std::cout << "[ figure ] full feedback, " << (builtIn ? "built-in" : "fixture") << " response: peak "
+                  << peak (out) << ", rms at 10 s " << early << ", at 59 s " << late << "\n";
+
+        // And once the input stops the repeats die away.
+        const auto tail = runMono (*engine, constantSignal (48000 * 10, 0.0f), 513);
+        EXPECT_LT (peak (tail, 48000 * 9), 1.0e-3f);
+    }
+}
+
+// One pass through the line, measured: a click comes back after the delay time as the response with
+// its +4 dB. Its largest gain over frequency is the loop gain at full feedback.
+TEST_F (DelayTest, BuiltInResponseLoopGainStaysBelowOne)
+{
     setParameter (ZarvoIds::dlyTime, 0.1f);
-    setParameter (ZarvoIds::dlyFeedback, 1.0f);
-    auto engine = makeEngine (513);
+    auto engine = makeEngine (480, true);
+    std::vector<float> in (4800 + 2048, 0.0f);
+    in[0] = 1.0f;
+    const auto out = runMono (*engine, in, 480);
 
-    // Loud noise all the time, so the loop is fed on every pass.
-    const auto in = noiseSignal (48000 * 60, 0.5f, 1234);
-    const auto out = runMono (*engine, in, 513);
-    ASSERT_TRUE (allFinite (out));
-    EXPECT_LT (peak (out), 8.0f);
-    const double early = rms (out, 48000 * 10, 48000);
-    const double late = rms (out, 48000 * 59, 48000);
-    EXPECT_LT (late, early * 1.2);
-
-    // And a burst alone dies away.
-    const auto tail = runMono (*engine, constantSignal (48000 * 10, 0.0f), 513);
-    EXPECT_LT (peak (tail, 48000 * 9), 1.0e-3f);
+    double loopPeak = 0.0, peakFrequency = 0.0;
+    for (int k = 0; k <= 1024; ++k) // 2048-point spectrum of the echo, up to 24 kHz
+    {
+        std::complex<double> sum;
+        for (int n = 0; n < 2048; ++n)
+            sum += (double) out[(size_t) (4800 + n)] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * k * n / 2048.0);
+        if (std::abs (sum) > loopPeak)
+        {
+            loopPeak = std::abs (sum);
+            peakFrequency = k * 48000.0 / 2048.0;
+        }
+    }
+    std::cout << "[ figure ] built-in lo-fi response, one pass with +4 dB: peak gain " << loopPeak << " ("
+              << toDecibels (loopPeak) << " dB) at " << peakFrequency << " Hz\n";
+    EXPECT_GT (loopPeak, 0.1);
+    EXPECT_LT (loopPeak, 0.9);
 }
 
 TEST_F (DelayTest, ChangingTheTimeCrossFadesWithoutAJump)
