@@ -12,11 +12,11 @@ inline float valueOf (const std::atomic<float>* value)
     return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
 }
 
-// Runs `process` over the buffer in pieces of at most `maxSamples`: hosts sometimes deliver blocks
+// Runs `process` over the buffer in slices of at most `maxSamples`: hosts sometimes deliver blocks
 // longer than the size the stages were prepared for, and the framework processors index buffers of
-// exactly that size. The pieces refer to the buffer's own memory; nothing is allocated.
+// exactly that size. The slices refer to the buffer's own memory; nothing is allocated.
 template <typename Process>
-void forEachPiece (juce::AudioBuffer<float>& buffer, int maxSamples, Process&& process)
+void forEachSlice (juce::AudioBuffer<float>& buffer, int maxSamples, Process&& process)
 {
     const int total = buffer.getNumSamples();
     if (maxSamples <= 0 || total <= maxSamples)
@@ -27,14 +27,14 @@ void forEachPiece (juce::AudioBuffer<float>& buffer, int maxSamples, Process&& p
 
     for (int start = 0; start < total; start += maxSamples)
     {
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
                                         juce::jmin (maxSamples, total - start));
-        process (piece);
+        process (slice);
     }
 }
 
 // Runs `work (double* samples, int count)` over channel 0 of the buffer converted to doubles in the
-// block's scratch area, in pieces of at most the scratch size, and writes the result back as floats.
+// block's scratch area, in slices of at most the scratch size, and writes the result back as floats.
 template <typename Block, typename Work>
 void processInDoubles (Block& block, juce::AudioBuffer<float>& buffer, Work&& work)
 {

@@ -38,7 +38,7 @@ void AudioProcessor::setSampleRate (int rate) { sampleRate = rate; }
 
 void AudioProcessor::setNumChannels (int channels) { numChannels = (double) channels; }
 
-void AudioProcessor::processPiece (double* samples, int numSamples)
+void AudioProcessor::processChunk (double* samples, int numSamples)
 {
     std::copy (samples, samples + numSamples, dry.begin());
     process (samples, (unsigned) numSamples);
@@ -56,17 +56,17 @@ void AudioProcessor::processBlock (double* samples, int numFrames)
     if (oversamplingFactor < 2)
     {
         for (int start = 0; start < total; start += workSize)
-            processPiece (samples + start, std::min (workSize, total - start));
+            processChunk (samples + start, std::min (workSize, total - start));
         return;
     }
 
     // Oversampled: every frame repeated `factor` times, band-limited, through the circuit, band-limited
-    // again and decimated. Pieces of whole frames that fit the work area once oversampled.
+    // again and decimated. Chunks of whole frames that fit the work area once oversampled.
     const int factor = oversamplingFactor;
-    const int framesPerPiece = std::max (1, workSize / (factor * channels));
-    for (int frame = 0; frame < numFrames; frame += framesPerPiece)
+    const int framesPerChunk = std::max (1, workSize / (factor * channels));
+    for (int frame = 0; frame < numFrames; frame += framesPerChunk)
     {
-        const int frames = std::min (framesPerPiece, numFrames - frame);
+        const int frames = std::min (framesPerChunk, numFrames - frame);
         double* in = samples + frame * channels;
         int n = 0;
         for (int f = 0; f < frames; ++f)
@@ -74,7 +74,7 @@ void AudioProcessor::processBlock (double* samples, int numFrames)
                 for (int ch = 0; ch < channels; ++ch)
                     work[(size_t) n++] = upsamplingFilter.processSample (in[f * channels + ch]);
 
-        processPiece (work.data(), n);
+        processChunk (work.data(), n);
 
         for (int i = 0; i < n; ++i)
             work[(size_t) i] = downsamplingFilter.processSample (work[(size_t) i]);

@@ -25,7 +25,7 @@ public:
     virtual void updateCoefficients() = 0;
 
     // One block of interleaved frames through the circuit, oversampled when the factor is 2 or more,
-    // blended with the dry signal by the mix. Allocates nothing: long blocks go through in pieces.
+    // blended with the dry signal by the mix. Allocates nothing: long blocks go through in chunks.
     void processBlock (double* samples, int numFrames);
 
     // The rate the circuit runs at: the sample rate times the oversampling factor.
@@ -40,7 +40,7 @@ public:
 
 private:
     void designAntiAliasing();
-    void processPiece (double* samples, int numSamples);
+    void processChunk (double* samples, int numSamples);
 
     static constexpr int workSize = 4096;
     std::array<double, workSize> work {};

@@ -35,10 +35,10 @@ void PostAmpMonoEffectsEngine::process (juce::AudioBuffer<float>& buffer)
     if (! delayOn)
         delay.clearTails();
 
-    zarvo::effects::forEachPiece (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& piece) {
+    zarvo::effects::forEachSlice (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& slice) {
         if (chorusOn)
-            chorus.process (piece);
+            chorus.process (slice);
         if (delayOn)
-            delay.process (piece);
+            delay.process (slice);
     });
 }

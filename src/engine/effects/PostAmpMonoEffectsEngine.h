@@ -11,7 +11,7 @@ public:
     explicit PostAmpMonoEffectsEngine (juce::AudioProcessorValueTreeState* tree);
     ~PostAmpMonoEffectsEngine() override = default;
 
-    // Sets both pedals up for the 48 kHz road (one channel, blocks up to the spec's maximum).
+    // Sets both pedals up for the 48 kHz road (one channel, blocks up to its maximum block size).
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<float>& buffer);
 

@@ -30,12 +30,12 @@ void PreAmpEffectsEngine::process (juce::AudioBuffer<float>& buffer)
     const bool compressorOn = pedalSwitchOn (compressorOnValue);
     const bool overdriveOn = pedalSwitchOn (overdriveOnValue);
 
-    zarvo::effects::forEachPiece (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& piece) {
+    zarvo::effects::forEachSlice (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& slice) {
         if (gateOn)
-            noiseGate.process (piece);
+            noiseGate.process (slice);
         if (compressorOn)
-            compressor.process (piece);
+            compressor.process (slice);
         if (overdriveOn)
-            overdrive.process (piece);
+            overdrive.process (slice);
     });
 }

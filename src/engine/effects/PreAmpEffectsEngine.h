@@ -12,7 +12,7 @@ public:
     explicit PreAmpEffectsEngine (juce::AudioProcessorValueTreeState* tree);
     ~PreAmpEffectsEngine() override = default;
 
-    // Sets every pedal up for the 48 kHz road (one channel, blocks up to the spec's maximum).
+    // Sets every pedal up for the 48 kHz road (one channel, blocks up to its maximum block size).
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<float>& buffer);
 

@@ -277,7 +277,7 @@ TEST_F (DelayTest, SwitchingTheDelayOffCutsTheTail)
     EXPECT_EQ (peak (back), 0.0f);
 }
 
-TEST_F (DelayTest, LongBlocksArePiecedToThePreparedSize)
+TEST_F (DelayTest, LongBlocksAreSlicedToThePreparedSize)
 {
     setParameter (ZarvoIds::dlyTime, 0.05f);
     setParameter (ZarvoIds::dlyFeedback, 0.5f);

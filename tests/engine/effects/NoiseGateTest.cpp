@@ -122,7 +122,7 @@ TEST_F (NoiseGateTest, NaNDoesNotStickInTheEnvelope)
     EXPECT_NEAR (out.back(), reference.back(), 1.0e-6f);
 }
 
-TEST_F (NoiseGateTest, BlocksLongerThanTheScratchArePieced)
+TEST_F (NoiseGateTest, BlocksLongerThanTheScratchAreChunked)
 {
     setParameter (ZarvoIds::ngThreshold, 0.7f);
     const auto in = noiseSignal (40000, 0.3f, 5);
