@@ -101,6 +101,7 @@ public:
     static constexpr double internalRate = 48000.0;
 
 private:
+    juce::MidiBuffer& emptyMidi() noexcept;
     void processInPlace (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
     void processConvertedPiece (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
 

@@ -67,6 +67,13 @@ void EngineChain::prepareConversion (double hostRate, int hostBlockSize)
     convertedOutput.prepare (conversionLatency + hostPieceLimit + 64, conversionLatency);
 }
 
+// Only the first piece of a block carries the block's MIDI; the stages may write into what they get.
+juce::MidiBuffer& EngineChain::emptyMidi() noexcept
+{
+    noMidi.clear();
+    return noMidi;
+}
+
 void EngineChain::processHostBlock (float* samples, int numSamples, juce::MidiBuffer& midi)
 {
     processHostBlock (samples, numSamples, midi,
@@ -96,7 +103,7 @@ void EngineChain::processHostBlock (float* samples, int numSamples, juce::MidiBu
     // Hosts may send more than they announced: longer blocks go through in announced-size pieces.
     for (int offset = 0; offset < numSamples; offset += hostPieceLimit)
         processConvertedPiece (samples + offset, std::min (hostPieceLimit, numSamples - offset),
-                               offset == 0 ? midi : noMidi, stages, context);
+                               offset == 0 ? midi : emptyMidi(), stages, context);
 }
 
 void EngineChain::processInPlace (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context)
@@ -107,7 +114,7 @@ void EngineChain::processInPlace (float* samples, int numSamples, juce::MidiBuff
     {
         float* start = samples + offset;
         juce::AudioBuffer<float> view (&start, 1, std::min (piece, numSamples - offset));
-        stages (context, view, offset == 0 ? midi : noMidi);
+        stages (context, view, offset == 0 ? midi : emptyMidi());
     }
 }
 
@@ -133,7 +140,7 @@ void EngineChain::processConvertedPiece (float* samples, int numSamples, juce::M
             break;
 
         juce::AudioBuffer<float> view (&internal, 1, produced);
-        stages (context, view, firstChunk ? midi : noMidi);
+        stages (context, view, firstChunk ? midi : emptyMidi());
         firstChunk = false;
 
         down.inp_data = internal;

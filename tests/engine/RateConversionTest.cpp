@@ -105,7 +105,7 @@ TEST_P (SineThroughRoadTest, ComesOutContinuousAfterTheReportedLatency)
 static std::vector<RoadCase> roadCases()
 {
     std::vector<RoadCase> cases;
-    for (double rate : { 44100.0, 88200.0, 96000.0, 192000.0 })
+    for (double rate : { 44100.0, 88200.0, 96000.0, 192000.0, 44101.0 })
         for (int block : { 1, 2, 3, 5, 16, 31, 64, 127, 128, 441, 480, 512, 997, 1024, 2048, 4095, 4096 })
             cases.push_back ({ rate, block });
     return cases;
