@@ -13,7 +13,7 @@ struct AmpModelList
     AmpModelList() = default;
     explicit AmpModelList (std::vector<std::shared_ptr<SoundSettings>> models) : amps (std::move (models)) {}
 
-    bool stateRestored = false;
+    std::atomic<bool> stateRestored { false }; // set by a state restore on the host's thread, read by the editor
     std::atomic<int> currentAmpIndex { 0 };
     std::vector<std::shared_ptr<SoundSettings>> amps;
 

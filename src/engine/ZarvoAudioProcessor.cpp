@@ -30,8 +30,16 @@ ZarvoAudioProcessor::ZarvoAudioProcessor()
       cabMicSettingsModel (readBuiltInCabSetup().get()),
       parameterTree (*this, nullptr, juce::Identifier (ZarvoIds::stateType), createParameterLayout (*this)),
       ampModelList (readBuiltInAmpModels()),
-      engineChain (&parameterTree, &ampModelList, &cabMicSettingsModel, &levelMeterSource)
+      engineChain (&parameterTree, &ampModelList, &cabMicSettingsModel, &levelMeterSource),
+      midiState (parameterTree, this, mappableParameterIds),
+      programChanges ([this] (int program) { runProgramChange (program); },
+                      [this] { midiState.reclaimRetiredMappings(); })
 {
+    // Jobs posted from other threads hold weak references to the processor; the first one is made here, on
+    // the message thread, so that later ones made elsewhere only share it.
+    const juce::WeakReference<ZarvoAudioProcessor> first (this);
+    juce::ignoreUnused (first);
+
     ++instanceCount;
     juce::Logger::writeToLog (getStartBanner());
 
@@ -40,6 +48,9 @@ ZarvoAudioProcessor::ZarvoAudioProcessor()
 
 ZarvoAudioProcessor::~ZarvoAudioProcessor()
 {
+    // Jobs still waiting on the message thread find the processor gone and do nothing.
+    masterReference.clear();
+
     // The application settings live as long as any processor of the process.
     if (instanceCount.fetch_sub (1) == 1)
         AppSettings::deleteInstance();
@@ -85,6 +96,8 @@ void ZarvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     for (int ch = numInputs; ch < numOutputs; ++ch)
         buffer.clear (ch, 0, n);
+
+    midiState.processMidi (midi);
 
     // The tuner hears the host's first channel as it came in, at the host rate.
     if (tunerActive.load (std::memory_order_relaxed) && buffer.getNumChannels() > 0)
@@ -158,9 +171,6 @@ void ZarvoAudioProcessor::setCurrentProgram (int) {}
 const juce::String ZarvoAudioProcessor::getProgramName (int) { return "Default"; }
 void ZarvoAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void ZarvoAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void ZarvoAudioProcessor::setStateInformation (const void*, int) {}
-
 bool ZarvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
@@ -175,17 +185,6 @@ bool ZarvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 juce::dsp::ConvolutionMessageQueue& ZarvoAudioProcessor::getConvolutionQueue() { return convolutionQueue; }
 
-void ZarvoAudioProcessor::changeProgram (int) {}
-void ZarvoAudioProcessor::settingChanged() {}
-void ZarvoAudioProcessor::presetChanged() {}
-
-std::shared_ptr<SoundSettings> ZarvoAudioProcessor::getCurrentSoundSettings()
-{
-    const auto* model = ampModelList.current();
-    return model != nullptr ? *model : nullptr;
-}
-
-void ZarvoAudioProcessor::setPresetUiToNotSet() {}
 
 // The framework's plug-in wrappers create the processor through this.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -5,6 +5,8 @@
 #include "engine/LevelMeterSource.h"
 #include "engine/MixedTunerEngine.h"
 #include "engine/ProcessorInterfaces.h"
+#include "engine/midi/MidiState.h"
+#include "engine/midi/ProgramChangeQueue.h"
 #include "model/CabMicSettingsModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,6 +48,13 @@ public:
     std::shared_ptr<SoundSettings> getCurrentSoundSettings() override;
     void setPresetUiToNotSet();
 
+    // The program-change job: runs on the message thread for every program change the audio thread found.
+    void runProgramChange (int programNumber);
+
+    // The editor size saved in the parameter tree's lastSize child (message thread only).
+    int getLastEditorWidth();
+    int getLastEditorHeight();
+
     static BusesProperties makeBusesProperties();
 
     // The start banner written once per constructed processor.
@@ -65,6 +74,9 @@ public:
     std::atomic<int> muteSamplesLeft { 0 };
     EngineChain engineChain;
     MixedTunerEngine tunerEngine;
+    MidiState midiState;
+    // Observers of model changes; they add and remove themselves on the message thread.
+    std::vector<SoundSettingsChangeNotification*> soundSettingsObservers;
 
     static std::atomic<int> instanceCount;
 
@@ -74,6 +86,21 @@ public:
 
 private:
     void applyOutputMute (juce::AudioBuffer<float>& buffer);
+
+    // Model and preset switching (ProcessorSwitching.cpp).
+    void handSoundSettingsToEngines (const std::shared_ptr<SoundSettings>& model, bool includingGraph);
+    void notifySoundSettingsObservers();
+    using EditorJob = std::function<void (juce::AudioProcessorEditor&)>;
+    void postEditorJob (EditorJob job);
+    // Runs `work` now when called on the message thread, else posts it there; it is skipped when the
+    // processor is gone by then.
+    void runOnMessageThread (std::function<void (ZarvoAudioProcessor&)> work);
+
+    // Program changes waiting for the message thread; its timer also frees old mapping lists. Declared last
+    // so that it stops before anything it touches is destroyed.
+    ProgramChangeQueue programChanges;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ZarvoAudioProcessor)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvoAudioProcessor)
 };

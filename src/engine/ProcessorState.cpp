@@ -1,0 +1,128 @@
+// The plug-in state: the parameter tree as XML with the chosen model and preset, the cabinet and microphone
+// choices and the MIDI mappings, in the framework's binary XML wrapping.
+
+#include "engine/ZarvoAudioProcessor.h"
+
+#include "engine/state/PluginStateDocument.h"
+#include "model/XmlReading.h"
+#include "model/ZarvoConstants.h"
+#include "ui/ZarvoAudioProcessorEditor.h"
+
+namespace Doc = PluginStateDocument;
+
+void ZarvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState takes the tree's lock while it writes the parameter values in and copies the tree.
+    const auto state = parameterTree.copyState();
+    auto document = state.createXml();
+    if (document == nullptr)
+        document = std::make_unique<juce::XmlElement> (ZarvoIds::stateType);
+
+    document->setAttribute (Doc::ampNrAttribute, ampModelList.currentAmpIndex.load());
+    const auto model = getCurrentSoundSettings();
+    document->setAttribute (Doc::presetNrAttribute, model != nullptr ? model->currentPresetIndex : 0);
+
+    // A restore copies the whole document into the tree: these two would otherwise be saved twice.
+    Doc::removeChildrenIgnoringCase (*document, CabMicSettingsModel::userCabSettingsTag);
+    document->addChildElement (cabMicSettingsModel.writeUserCabSettings().release());
+
+    Doc::removeChildrenIgnoringCase (*document, Doc::userMidiSettingsTag);
+    document->addChildElement (Doc::writeUserMidiSettings (midiState.midiMappings.getMappings()).release());
+
+    copyXmlToBinary (*document, destData);
+}
+
+void ZarvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The framework's unwrapping: at least 9 bytes, the "VC2!" mark, a positive length, then the text (as much
+    // of it as the block holds) parsed as XML. Anything else gives no document.
+    const auto document = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+
+    if (document != nullptr)
+    {
+        if (document->hasAttribute (Doc::ampNrAttribute))
+        {
+            const int index = XmlReading::parseIntLikeAtoi (document->getStringAttribute (Doc::ampNrAttribute));
+            if (index >= 0 && index < (int) ampModelList.amps.size())
+                ampModelList.currentAmpIndex = index;
+        }
+
+        if (document->getTagName().equalsIgnoreCase (ZarvoIds::stateType))
+        {
+            Doc::sanitiseParameterDocument (*document);
+            parameterTree.replaceState (juce::ValueTree::fromXml (*document));
+        }
+
+        cabMicSettingsModel.readUserCabSettings (XmlReading::firstChildElement (*document));
+
+        // The audio thread reads the mappings: they change at once. The panel's rows belong to the message
+        // thread and follow there.
+        std::vector<std::pair<juce::RangedAudioParameter*, Doc::SavedMidiMapping>> restored;
+        for (const auto& entry : Doc::readUserMidiSettings (*document))
+        {
+            auto* parameter = parameterTree.getParameter (entry.parameterName);
+            if (parameter == nullptr || midiState.findRow (parameter) == nullptr)
+                continue;
+
+            midiState.midiMappings.changeOrAdd (parameter, entry.ccNr, entry.chNr);
+            restored.emplace_back (parameter, entry);
+        }
+
+        if (! restored.empty())
+            runOnMessageThread ([restored] (ZarvoAudioProcessor& processor) {
+                for (const auto& [parameter, entry] : restored)
+                {
+                    if (auto* row = processor.midiState.findRow (parameter))
+                    {
+                        row->ccNr = entry.ccNr;
+                        row->chNr = entry.chNr;
+                    }
+                }
+            });
+    }
+
+    settingChanged();
+    ampModelList.stateRestored = true;
+
+    // The editor is brought up to date on the message thread: at once when the restore runs there, else by a
+    // job posted there.
+    runOnMessageThread ([] (ZarvoAudioProcessor& processor) {
+        auto* editor = processor.getActiveEditor();
+        if (editor == nullptr)
+            return;
+
+        if (auto* zarvoEditor = dynamic_cast<ZarvoAudioProcessorEditor*> (editor))
+        {
+            zarvoEditor->updateTopBarLists();
+            zarvoEditor->showTopBarPresetNotSet();
+        }
+        editor->setSize (processor.getLastEditorWidth(), processor.getLastEditorHeight());
+        editor->repaint();
+    });
+}
+
+namespace
+{
+juce::ValueTree getOrAddLastSize (juce::ValueTree& state)
+{
+    auto size = state.getChildWithName (Doc::lastSizeType);
+    if (! size.isValid())
+    {
+        size = juce::ValueTree (Doc::lastSizeType);
+        state.appendChild (size, nullptr);
+    }
+    return size;
+}
+} // namespace
+
+int ZarvoAudioProcessor::getLastEditorWidth()
+{
+    const int width = getOrAddLastSize (parameterTree.state).getProperty ("width", Doc::defaultEditorWidth);
+    return Doc::clampEditorWidth (width);
+}
+
+int ZarvoAudioProcessor::getLastEditorHeight()
+{
+    const int height = getOrAddLastSize (parameterTree.state).getProperty ("height", Doc::defaultEditorHeight);
+    return Doc::clampEditorHeight (height);
+}

@@ -1,0 +1,171 @@
+// Amplifier-model and preset switching of the processor, the program-change job, and the small jobs that bring
+// the editor up to date afterwards.
+
+#include "engine/ZarvoAudioProcessor.h"
+
+#include "model/XmlReading.h"
+#include "model/ZarvoConstants.h"
+#include "ui/ZarvoAudioProcessorEditor.h"
+
+namespace
+{
+// Applying a preset never changes these: they belong to the player's rig, not to the sound.
+const char* const keptParameterIds[] = { ZarvoIds::input, ZarvoIds::output, ZarvoIds::leftRightInputSwitch };
+
+bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+} // namespace
+
+std::shared_ptr<SoundSettings> ZarvoAudioProcessor::getCurrentSoundSettings()
+{
+    const auto* model = ampModelList.current();
+    return model != nullptr ? *model : nullptr;
+}
+
+void ZarvoAudioProcessor::settingChanged()
+{
+    const auto model = getCurrentSoundSettings();
+    if (model == nullptr)
+        return;
+
+    if (onMessageThread())
+    {
+        notifySoundSettingsObservers();
+        handSoundSettingsToEngines (model, true);
+        postEditorJob ([] (juce::AudioProcessorEditor& editor) { editor.repaint(); });
+        return;
+    }
+
+    // A host restoring a state on a thread of its own: the audio side takes the model at once, while the
+    // observers and the editor belong to the message thread and hear of it there.
+    handSoundSettingsToEngines (model, true);
+    runOnMessageThread ([] (ZarvoAudioProcessor& processor) {
+        processor.notifySoundSettingsObservers();
+        processor.postEditorJob ([] (juce::AudioProcessorEditor& editor) { editor.repaint(); });
+    });
+}
+
+void ZarvoAudioProcessor::presetChanged()
+{
+    const auto model = getCurrentSoundSettings();
+    if (model == nullptr)
+        return;
+
+    const auto presetIndex = model->currentPresetIndex;
+    if (presetIndex < 0 || presetIndex >= (int) model->presets.size())
+        return;
+
+    const auto preset = model->presets[(size_t) presetIndex];
+    if (preset == nullptr || preset->state == nullptr)
+        return;
+
+    const auto& state = *preset->state;
+    if (state.getTagName().equalsIgnoreCase (ZarvoIds::stateType))
+    {
+        auto newTree = juce::ValueTree::fromXml (state);
+        for (const auto* id : keptParameterIds)
+        {
+            auto child = newTree.getChildWithProperty ("id", juce::String (id));
+            if (child.isValid())
+                if (const auto* value = parameterTree.getRawParameterValue (id))
+                    child.setProperty ("value", (double) value->load(), nullptr);
+        }
+        parameterTree.replaceState (newTree);
+    }
+
+    handSoundSettingsToEngines (model, false);
+
+    // Replacing the tree ran parameter listeners, which could have changed the model's presets: the cabinet
+    // choices are taken only while the preset index still names one.
+    if (model->currentPresetIndex >= 0 && model->currentPresetIndex < (int) model->presets.size())
+        cabMicSettingsModel.readUserCabSettings (XmlReading::firstChildElement (state));
+
+    postEditorJob ([] (juce::AudioProcessorEditor& editor) {
+        if (auto* zarvoEditor = dynamic_cast<ZarvoAudioProcessorEditor*> (&editor))
+            zarvoEditor->updateTopBarLists();
+    });
+}
+
+void ZarvoAudioProcessor::setPresetUiToNotSet()
+{
+    postEditorJob ([] (juce::AudioProcessorEditor& editor) {
+        if (auto* zarvoEditor = dynamic_cast<ZarvoAudioProcessorEditor*> (&editor))
+        {
+            zarvoEditor->updateTopBarLists();
+            zarvoEditor->showTopBarPresetNotSet();
+        }
+    });
+}
+
+void ZarvoAudioProcessor::changeProgram (int programNumber)
+{
+    // Called on the audio thread: the job runs on the message thread, picked up by the queue's timer.
+    programChanges.post (programNumber);
+}
+
+void ZarvoAudioProcessor::runProgramChange (int programNumber)
+{
+    juce::Logger::writeToLog ("ProgramChange: " + juce::String (programNumber));
+
+    const int modelIndex = programNumber / 10;
+    const int presetIndex = programNumber % 10;
+    if (modelIndex < 0 || modelIndex >= (int) ampModelList.amps.size())
+        return;
+
+    ampModelList.currentAmpIndex = modelIndex;
+    settingChanged();
+    setPresetUiToNotSet();
+
+    if (const auto model = getCurrentSoundSettings())
+        if (presetIndex < (int) model->presets.size())
+            model->currentPresetIndex = presetIndex;
+
+    presetChanged();
+}
+
+void ZarvoAudioProcessor::notifySoundSettingsObservers()
+{
+    // A copy: an observer may remove itself (or another) while it is told.
+    const auto observers = soundSettingsObservers;
+    for (auto* observer : observers)
+        if (std::find (soundSettingsObservers.begin(), soundSettingsObservers.end(), observer) != soundSettingsObservers.end())
+            observer->soundSettingsChanged();
+}
+
+void ZarvoAudioProcessor::handSoundSettingsToEngines (const std::shared_ptr<SoundSettings>& model, bool includingGraph)
+{
+    juce::ignoreUnused (model, includingGraph);
+}
+
+void ZarvoAudioProcessor::postEditorJob (EditorJob job)
+{
+    if (! onMessageThread())
+    {
+        // The editor may only be touched on the message thread, even to take a weak reference to it.
+        runOnMessageThread ([job = std::move (job)] (ZarvoAudioProcessor& processor) { processor.postEditorJob (job); });
+        return;
+    }
+
+    auto* editor = getActiveEditor();
+    if (editor == nullptr)
+        return;
+
+    juce::Component::SafePointer<juce::AudioProcessorEditor> weakEditor (editor);
+    juce::MessageManager::callAsync ([weakEditor, job = std::move (job)] {
+        if (auto* stillThere = weakEditor.getComponent())
+            job (*stillThere);
+    });
+}
+
+void ZarvoAudioProcessor::runOnMessageThread (std::function<void (ZarvoAudioProcessor&)> work)
+{
+    if (onMessageThread())
+    {
+        work (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([self = juce::WeakReference<ZarvoAudioProcessor> (this), work = std::move (work)] {
+        if (auto* processor = self.get())
+            work (*processor);
+    });
+}
