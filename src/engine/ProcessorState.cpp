@@ -3,6 +3,7 @@
 
 #include "engine/ZarvoAudioProcessor.h"
 
+#include "engine/state/ParameterStateReplacement.h"
 #include "engine/state/PluginStateDocument.h"
 #include "model/XmlReading.h"
 #include "model/ZarvoConstants.h"
@@ -50,7 +51,7 @@ void ZarvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         if (document->getTagName().equalsIgnoreCase (ZarvoIds::stateType))
         {
             Doc::sanitiseParameterDocument (*document);
-            parameterTree.replaceState (juce::ValueTree::fromXml (*document));
+            replaceParameterState (parameterTree, juce::ValueTree::fromXml (*document));
         }
 
         cabMicSettingsModel.readUserCabSettings (XmlReading::firstChildElement (*document));

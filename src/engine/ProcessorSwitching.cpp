@@ -3,15 +3,13 @@
 
 #include "engine/ZarvoAudioProcessor.h"
 
+#include "engine/state/ParameterStateReplacement.h"
 #include "model/XmlReading.h"
 #include "model/ZarvoConstants.h"
 #include "ui/ZarvoAudioProcessorEditor.h"
 
 namespace
 {
-// Applying a preset never changes these: they belong to the player's rig, not to the sound.
-const char* const keptParameterIds[] = { ZarvoIds::input, ZarvoIds::output, ZarvoIds::leftRightInputSwitch };
-
 bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 } // namespace
 
@@ -58,18 +56,13 @@ void ZarvoAudioProcessor::presetChanged()
     if (preset == nullptr || preset->state == nullptr)
         return;
 
+    // Applying a preset never changes input, output and the input switch: they belong to the player's rig,
+    // not to the sound.
     const auto& state = *preset->state;
     if (state.getTagName().equalsIgnoreCase (ZarvoIds::stateType))
     {
-        auto newTree = juce::ValueTree::fromXml (state);
-        for (const auto* id : keptParameterIds)
-        {
-            auto child = newTree.getChildWithProperty ("id", juce::String (id));
-            if (child.isValid())
-                if (const auto* value = parameterTree.getRawParameterValue (id))
-                    child.setProperty ("value", (double) value->load(), nullptr);
-        }
-        parameterTree.replaceState (newTree);
+        replaceParameterState (parameterTree, juce::ValueTree::fromXml (state),
+                               { ZarvoIds::input, ZarvoIds::output, ZarvoIds::leftRightInputSwitch });
     }
 
     handSoundSettingsToEngines (model, false);

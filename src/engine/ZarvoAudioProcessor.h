@@ -50,6 +50,8 @@ public:
 
     // The program-change job: runs on the message thread for every program change the audio thread found.
     void runProgramChange (int programNumber);
+    // Message thread: runs the jobs of the program changes still queued now rather than at the next timer tick.
+    void runPendingProgramChanges() { programChanges.runPending(); }
 
     // The editor size saved in the parameter tree's lastSize child (message thread only).
     int getLastEditorWidth();

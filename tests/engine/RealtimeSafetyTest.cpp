@@ -40,8 +40,10 @@ class RealtimeSafetyTest : public zarvo::test::ProcessorFixture, public ::testin
 {
 protected:
     // Runs `blocks` blocks and returns how many allocations and frees processBlock made; MIDI controller
-    // messages ride along in every block.
-    std::pair<long, long> processCounted (const std::vector<float>& input, int block, int blocks, size_t& position)
+    // messages ride along in every block. With `switching`, program changes ride along too, and the message
+    // thread runs their jobs and changes model and preset itself between blocks.
+    std::pair<long, long> processCounted (const std::vector<float>& input, int block, int blocks, size_t& position,
+                                          bool switching = false)
     {
         const int channels = processor->getTotalNumOutputChannels();
         juce::AudioBuffer<float> buffer (channels, block);
@@ -57,6 +59,8 @@ protected:
             midi.clear();
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, (b * 5) % 128), 0);
             midi.addEvent (juce::MidiMessage::controllerEvent (2, 11, (b * 3) % 128), block / 2);
+            if (switching && b % 16 == 3)
+                midi.addEvent (juce::MidiMessage::programChange (1, programs[(size_t) (b / 16) % std::size (programs)]), block - 1);
 
             AllocationCounter::arm();
             processor->processBlock (buffer, midi);
@@ -68,9 +72,49 @@ protected:
                 for (int i = 0; i < block; ++i)
                     if (! std::isfinite (buffer.getSample (ch, i)))
                         ADD_FAILURE() << "non-finite output at block " << b;
+
+            if (switching && b % 16 == 7)
+                processor->runPendingProgramChanges(); // what the message thread's timer does
+            if (switching && b % 16 == 11)
+                switchModelAndPreset (b / 16);
         }
         return { allocations, frees };
     }
+
+    // What the top bar does: a model change, then a preset change.
+    void switchModelAndPreset (int step)
+    {
+        const int models = (int) processor->ampModelList.amps.size();
+        if (models == 0)
+            return;
+        processor->ampModelList.currentAmpIndex.store ((step * 3 + 1) % models);
+        processor->settingChanged();
+        processor->setPresetUiToNotSet();
+        if (auto model = processor->getCurrentSoundSettings(); model != nullptr && ! model->presets.empty())
+            model->currentPresetIndex = step % (int) model->presets.size();
+        processor->presetChanged();
+    }
+
+    // Controllers of every block drive mapped parameters.
+    void mapControllers()
+    {
+        auto& mappings = processor->midiState.midiMappings;
+        mappings.changeOrAdd (processor->parameterTree.getParameter (ZarvoIds::drive), 7, 1);
+        mappings.changeOrAdd (processor->parameterTree.getParameter (ZarvoIds::reverbMix), 11, 0);
+        mappings.changeOrAdd (processor->parameterTree.getParameter (ZarvoIds::odOn), 11, 2);
+    }
+
+    // Lines other than those of the program-change jobs, which run on the message thread.
+    static juce::StringArray nonProgramChangeLines()
+    {
+        juce::StringArray lines;
+        for (const auto& line : zarvo::test::logger().lines())
+            if (! line.startsWith ("ProgramChange: "))
+                lines.add (line);
+        return lines;
+    }
+
+    static constexpr int programs[] = { 0, 12, 23, 31, 45, 127, 2 };
 
     void warmUp (const std::vector<float>& input, int block, size_t& position)
     {
@@ -98,6 +142,7 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
     {
         const char* name;
         std::function<void()> apply;
+        bool switching = false;
     };
     std::vector<Scenario> scenarios;
     scenarios.push_back ({ "default preset", [] {} });
@@ -114,6 +159,8 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
                                   setParameter (ZarvoIds::drive, 1.0f);
                                   setParameter (ZarvoIds::master, 1.0f);
                               } });
+    scenarios.push_back ({ "mapped controllers", [this] { mapControllers(); } });
+    scenarios.push_back ({ "program, model and preset changes between blocks", [] {}, true });
 
     for (auto& scenario : scenarios)
     {
@@ -122,10 +169,13 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
         warmUp (input, config.block, position);
 
         zarvo::test::logger().clear();
-        const auto [allocations, frees] = processCounted (input, config.block, (int) (config.rate / config.block), position);
+        const auto [allocations, frees] = processCounted (input, config.block, (int) (config.rate / config.block), position,
+                                                          scenario.switching);
         EXPECT_EQ (allocations, 0);
         EXPECT_EQ (frees, 0);
-        EXPECT_EQ (zarvo::test::logger().lines().size(), 0) << zarvo::test::logger().lines().joinIntoString ("\n");
+        EXPECT_EQ (nonProgramChangeLines().size(), 0) << nonProgramChangeLines().joinIntoString ("\n");
+        if (scenario.switching)
+            EXPECT_GT (zarvo::test::logger().countStartingWith ("ProgramChange: "), 0);
     }
 }
 
