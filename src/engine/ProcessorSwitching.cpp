@@ -124,6 +124,8 @@ void ZarvoAudioProcessor::notifySoundSettingsObservers()
             observer->soundSettingsChanged();
 }
 
+// The audio side of a switch: the amplifier graph's nodes (on a model change) and the cabinet simulation take
+// the model. Each hands it to its audio thread without making that thread wait or free memory.
 void ZarvoAudioProcessor::handSoundSettingsToEngines (const std::shared_ptr<SoundSettings>& model, bool includingGraph)
 {
     juce::ignoreUnused (model, includingGraph);

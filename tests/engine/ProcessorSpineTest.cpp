@@ -85,6 +85,14 @@ struct MuteCase
 
 class OutputMuteTest : public zarvo::test::ProcessorFixture, public ::testing::WithParamInterface<MuteCase>
 {
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        // A new processor starts on the first model's preset, which may switch the reverb on: the level is
+        // measured with the effects off.
+        setParameter (ZarvoIds::fx, 0.0f);
+    }
 };
 
 // After preparation: 200 ms of silence (whole blocks, then the head of the block in which it ends, whose
@@ -171,6 +179,7 @@ TEST_F (ProcessorSpineTest, InputChannelChoiceReachesBothOutputs)
         ASSERT_TRUE (processor->setBusesLayout (layout));
         processor->prepareToPlay (48000.0, 64);
         setParameter (ZarvoIds::leftRightInputSwitch, c.right ? 1.0f : 0.0f);
+        setParameter (ZarvoIds::fx, 0.0f); // the first preset's reverb would blur the levels
         processor->muteState.store (ZarvoAudioProcessor::muteIdle);
 
         juce::AudioBuffer<float> buffer (2, 64);

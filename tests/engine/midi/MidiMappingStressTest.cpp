@@ -13,7 +13,9 @@ int secondPairController (int row) { return 60 + row; }
 } // namespace
 
 // The message thread edits the mappings as fast as it can while an audio thread processes blocks full of
-// controller messages. Run once under ThreadSanitizer as well (see the project README).
+// controller messages. Worth running under ThreadSanitizer too:
+//   ZARVO_SANITIZE=thread BUILD_DIR=build-tsan tools/build.sh build
+//   build-tsan/tests/ZarvoTests --gtest_filter='*MappingEditsRace*'
 TEST_F (ProcessorFixture, MappingEditsRaceAudioBlocksSafely)
 {
     prepare (48000.0, 64);
