@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine.
-#   tools/build.sh app     install what is missing, build, start the standalone application
-#   tools/build.sh test    install what is missing, build, run the tests
-#   tools/build.sh build   install what is missing, build only
-# Environment: BUILD_DIR (default build), BUILD_TYPE (default Release), ZARVO_SANITIZE (e.g. address,undefined),
-# JOBS (default: number of cores).
+#   tools/build.sh app        install what is missing, build, start the standalone application
+#   tools/build.sh test       install what is missing, build (Release), run the tests
+#   tools/build.sh sanitize   the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   tools/build.sh tsan       the same tests built with ThreadSanitizer
+#   tools/build.sh bench      build and run the benchmark program
+#   tools/build.sh build      install what is missing, build only
+# Environment: BUILD_DIR, BUILD_TYPE, JOBS (default: number of cores), CTEST_ARGS (e.g. "-R Cabinet").
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,19 +27,33 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
 
-build_dir="${BUILD_DIR:-build}"
-build_type="${BUILD_TYPE:-Release}"
+sanitize=""
+bench=ON
+case "$mode" in
+    sanitize) sanitize="address,undefined"; bench=OFF; default_dir=build-asan; default_type=RelWithDebInfo ;;
+    tsan)     sanitize="thread"; bench=OFF; default_dir=build-tsan; default_type=RelWithDebInfo ;;
+    *)        default_dir=build; default_type=Release ;;
+esac
+build_dir="${BUILD_DIR:-$default_dir}"
+build_type="${BUILD_TYPE:-$default_type}"
 jobs="${JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="$here" CCACHE_SLOPPINESS=time_macros
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DZARVO_SANITIZE="${ZARVO_SANITIZE:-}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DZARVO_SANITIZE="$sanitize" \
+      -DZARVO_BUILD_BENCH="$bench"
 cmake --build "$build_dir" -j "$jobs"
 
+run_tests() {
+    # shellcheck disable=SC2086
+    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" ${CTEST_ARGS:-}
+}
+
 case "$mode" in
-    app)
-        exec "$build_dir/ZarvoTarnu_artefacts/$build_type/Standalone/Zarvo - Tarnu" ;;
-    test)
-        ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" ;;
+    app)      exec "$build_dir/ZarvoTarnu_artefacts/$build_type/Standalone/Zarvo - Tarnu" ;;
+    test)     run_tests ;;
+    sanitize) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests ;;
+    tsan)     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests ;;
+    bench)    "$build_dir/bench/ZarvoBench" ;;
     build) ;;
-    *) echo "usage: $0 app|test|build" >&2; exit 2 ;;
+    *) echo "usage: $0 app|test|sanitize|tsan|bench|build" >&2; exit 2 ;;
 esac

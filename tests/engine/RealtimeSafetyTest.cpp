@@ -36,6 +36,8 @@ struct Config
     int block;
 };
 
+void PrintTo (const Config& c, std::ostream* os) { *os << c.rate << " Hz, " << c.block << " samples"; }
+
 class RealtimeSafetyTest : public zarvo::test::ProcessorFixture, public ::testing::WithParamInterface<Config>
 {
 protected:
