@@ -72,8 +72,10 @@ TEST_F (ProcessorFixture, MappingEditsRaceAudioBlocksSafely)
         }
     });
 
-    const int edits = 4000;
-    for (int i = 0; i < edits; ++i)
+    // At least this many edits, and on until the audio thread has run this many blocks alongside them.
+    const int minEdits = 4000;
+    const int minBlocks = 500;
+    for (int i = 0; i < minEdits || blocks.load() < minBlocks; ++i)
     {
         const int row = (i * 7) % rows;
         const bool second = (i / rows) % 2 == 1;
@@ -96,7 +98,7 @@ TEST_F (ProcessorFixture, MappingEditsRaceAudioBlocksSafely)
     RecordProperty ("blocks", blocks.load());
     EXPECT_EQ (torn.load(), 0);
     EXPECT_EQ (maxSeen.load(), rows);
-    EXPECT_GT (blocks.load(), 20);
+    EXPECT_GT (blocks.load(), minBlocks);
     EXPECT_EQ (processor->midiState.midiMappings.size(), rows);
 
     processor->midiState.midiMappings.reclaimRetired();
