@@ -18,11 +18,11 @@ bool MidiMappingList::change (const juce::RangedAudioParameter* parameter, int c
     return changeLocked (parameter, ccNr, chNr);
 }
 
-void MidiMappingList::changeOrAdd (juce::RangedAudioParameter* parameter, int ccNr, int chNr)
+void MidiMappingList::changeOrAdd (juce::RangedAudioParameter* parameter, int ccNr, int chNr, bool addWhenNotSet)
 {
     // One lock for both steps, so two writers cannot both add a mapping for the same parameter.
     const std::lock_guard<std::mutex> lock (writerLock);
-    if (! changeLocked (parameter, ccNr, chNr))
+    if (! changeLocked (parameter, ccNr, chNr) && (ccNr != 0 || addWhenNotSet))
         addLocked (parameter, ccNr, chNr);
 }
 

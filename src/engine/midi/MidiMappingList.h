@@ -37,9 +37,10 @@ public:
     // Gives the first mapping of the parameter both numbers at once; false when the parameter has none.
     bool change (const juce::RangedAudioParameter* parameter, int ccNr, int chNr);
 
-    // The change made by the MIDI panel's rows and by a state restore: the parameter's mapping takes the
-    // numbers, or a new mapping is appended when it has none.
-    void changeOrAdd (juce::RangedAudioParameter* parameter, int ccNr, int chNr);
+    // The change made by a state restore and by the MIDI panel's rows, in one step: the parameter's mapping
+    // takes the numbers, or a new mapping is appended when it has none. The panel adds no mapping while the
+    // controller number is not set (addWhenNotSet false).
+    void changeOrAdd (juce::RangedAudioParameter* parameter, int ccNr, int chNr, bool addWhenNotSet = true);
 
     // A copy of the list as it stands (any thread but the audio thread).
     std::vector<MidiMapping> getMappings() const;

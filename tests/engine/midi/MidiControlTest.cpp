@@ -174,8 +174,15 @@ TEST_F (MidiControlTest, ChangingAMappingReplacesBothNumbersAndKeepsOneEntry)
     EXPECT_EQ (mappings[0].chNr, 5);
     EXPECT_EQ (mappings[1].parameter, param (ZarvoIds::bass));
 
+    // The panel's way: a channel typed before any controller number adds nothing yet.
+    list.changeOrAdd (param (ZarvoIds::middle), 0, 5, false);
+    EXPECT_EQ (list.size(), 2);
+    list.changeOrAdd (param (ZarvoIds::middle), 20, 5, false);
+    EXPECT_EQ (list.size(), 3);
+
     // A cleared controller number leaves an inactive mapping.
-    list.changeOrAdd (param (ZarvoIds::drive), 0, 5);
+    list.changeOrAdd (param (ZarvoIds::drive), 0, 5, false);
+    EXPECT_EQ (list.size(), 3);
     setParameter (ZarvoIds::drive, 0.5f);
     processEvents ({ { 5, 0, 127 }, { 5, 64, 127 } });
     EXPECT_FLOAT_EQ (param (ZarvoIds::drive)->getValue(), 0.5f);
