@@ -75,3 +75,6 @@ static constexpr const char* version = "2.0.0";
 static constexpr const char* cipherKey = ZARVO_CIPHER_KEY;
 static_assert (sizeof (ZARVO_CIPHER_KEY) == 17, "the cipher key has 16 characters");
 } // namespace ZarvoInfo
+
+// The 24 tube transfer tables of the tube-amplifier model.
+#include "model/ZarvoTubeTables.h"
