@@ -1,12 +1,13 @@
 #include "engine/EngineChain.h"
 
+#include "engine/graph/ZarvoMonoAudioGraph.h"
 #include "model/ZarvoConstants.h"
 
 EngineChain::EngineChain (juce::AudioProcessorValueTreeState* params,
                           AmpModelList* models,
                           CabMicSettingsModel* cab,
                           FFAU::LevelMeterSource* meter)
-    : ampModelList (models), parameters (params), cabModel (cab)
+    : ampModelList (models), parameters (params), graph (std::make_unique<ZarvoMonoAudioGraph>()), cabModel (cab)
 {
     using namespace ZarvoIds;
     inputValue = parameters->getRawParameterValue (input);
@@ -39,11 +40,12 @@ void EngineChain::processInputStage (juce::AudioBuffer<float>& buffer)
     buffer.applyGain (gain);
 }
 
-void EngineChain::processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void EngineChain::processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     processInputStage (buffer);
     levelMeter->measureBlock (buffer);
     preAmpEngine.process (buffer);
+    processAmpGraph (buffer, midi);
     postAmpMonoEngine.process (buffer);
 }
 
@@ -55,9 +57,10 @@ void EngineChain::prepareStages (double hostRate)
     preAmpEngine.prepare (getInternalSpec());
     postAmpMonoEngine.prepare (getInternalSpec());
     postAmpStereoEngine.prepare (hostRate);
+    prepareAmpGraph();
 }
 
 double EngineChain::getStageLatency() const noexcept
 {
-    return 0.0;
+    return getAmpGraphLatency();
 }

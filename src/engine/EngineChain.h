@@ -15,6 +15,8 @@
 #include <memory>
 
 class CabMicSettingsModel;
+class SoundSettings;
+class ZarvoMonoAudioGraph;
 
 // The mono 48 kHz road: internal buffer, rate converters, engines, amplifier graph and the input stage.
 class EngineChain
@@ -60,8 +62,18 @@ public:
     // Host samples between an input sample and its output: the converters' constant delay plus the stages'.
     int getLatencySamples() const noexcept;
 
+    // The amplifier graph: rebuilt with new nodes for internalBlockSize and given the current model
+    // (preparation only); every node's model (message thread, on a model change); the nodes in chain
+    // order (audio thread); and the oversamplers' delay in 48 kHz samples.
+    void buildAmpGraph (int blockSize);
+    void prepareAmpGraph();
+    void setAmpGraphSoundSettings (const std::shared_ptr<SoundSettings>& model);
+    void processAmpGraph (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    double getAmpGraphLatency() const noexcept;
+
     AmpModelList* ampModelList = nullptr;
     juce::AudioProcessorValueTreeState* parameters = nullptr;
+    std::unique_ptr<ZarvoMonoAudioGraph> graph;
     juce::AudioBuffer<float> internalBuffer;
     std::shared_ptr<StrippedSampler> upConverter;
     std::shared_ptr<StrippedSampler> downConverter;
@@ -102,6 +114,9 @@ public:
 
 private:
     juce::MidiBuffer& emptyMidi() noexcept;
+    juce::dsp::ConvolutionMessageQueue& getAmpConvolutionQueue();
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> fallbackQueue;
+
     void processInPlace (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
     void processConvertedPiece (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
 

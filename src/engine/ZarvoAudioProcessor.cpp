@@ -1,5 +1,7 @@
 #include "engine/ZarvoAudioProcessor.h"
 
+#include "engine/MuteSequence.h"
+
 #include "model/AppSettings.h"
 #include "model/BuiltInModels.h"
 #include "model/ParameterLayout.h"
@@ -60,12 +62,7 @@ const juce::String ZarvoAudioProcessor::getName() const { return ZarvoInfo::prod
 
 void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
-    int expected = muteIdle;
-    if (! muteState.compare_exchange_strong (expected, muteRequested))
-    {
-        expected = muteMuting;
-        muteState.compare_exchange_strong (expected, muteRequested);
-    }
+    MuteSequence::request (muteState);
 
     tunerEngine.installAnalysisState (std::make_unique<TunerAnalysisState> (newSampleRate));
 
@@ -124,35 +121,7 @@ void ZarvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 void ZarvoAudioProcessor::applyOutputMute (juce::AudioBuffer<float>& buffer)
 {
-    const int n = buffer.getNumSamples();
-
-    if (muteState.load() == muteRequested)
-    {
-        muteSamplesLeft.store ((int) ((float) sampleRate * 0.2f));
-        muteState.store (muteMuting);
-    }
-
-    if (muteState.load() != muteMuting)
-        return;
-
-    const int left = muteSamplesLeft.load();
-    if (n < left)
-    {
-        buffer.clear();
-        muteSamplesLeft.fetch_sub (n);
-    }
-    else if (left > 0)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.clear (ch, 0, left);
-        muteSamplesLeft.store (0);
-    }
-    else
-    {
-        if (buffer.getNumChannels() > 0 && n > 0 && ! buffer.hasBeenCleared())
-            buffer.applyGainRamp (0, n, 0.0f, 1.0f);
-        muteState.store (muteIdle);
-    }
+    MuteSequence::apply (muteState, muteSamplesLeft, (int) ((float) sampleRate * 0.2f), buffer);
 }
 
 double ZarvoAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -132,7 +132,10 @@ TEST_F (PreparationTest, ReportedLatencyTable)
     {
         processor = std::make_unique<ZarvoAudioProcessor>();
         prepare (c.rate, 512);
-        EXPECT_EQ (processor->getLatencySamples(), c.latency) << c.rate;
         EXPECT_EQ (processor->engineChain.conversionLatency, c.latency) << c.rate;
+        // The 48 kHz stages' own delay (the amplifier's oversampling filters) comes on top, in host samples.
+        const double stages = processor->engineChain.getStageLatency();
+        EXPECT_GT (stages, 0.0) << c.rate;
+        EXPECT_EQ (processor->getLatencySamples(), c.latency + juce::roundToInt (stages * c.rate / 48000.0)) << c.rate;
     }
 }

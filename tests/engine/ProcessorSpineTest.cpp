@@ -96,31 +96,47 @@ protected:
 };
 
 // After preparation: 200 ms of silence (whole blocks, then the head of the block in which it ends, whose
-// rest passes at full level), then one block faded in linearly from 0, then full level. Away from 48 kHz
-// the level passes the converters, whose constant delay and start-up ringing end long before the mute
-// does, so a steady input still shows every silenced sample and the exact ramp at the output.
+// rest passes at full level), then one block faded in linearly from 0, then full level. The output is
+// compared with a second processor whose mutes were ended right after preparation: the chain is the same,
+// so every sample differs only by the mute.
 TEST_P (OutputMuteTest, SilencesTwoHundredMillisecondsThenFadesIn)
 {
     const auto c = GetParam();
     prepare (c.rate, c.block);
     ASSERT_LT (processor->getLatencySamples() + 1000, c.silentSamples);
+    for (auto* node : processor->engineChain.nodes)
+        if (auto* amp = dynamic_cast<AmpProcessor*> (node->getProcessor()))
+            amp->muteState.store (0); // only the processor's own mute is under test
 
-    const float level = 0.25f;
     const int blocks = c.silentSamples / c.block + 3;
-    const std::vector<float> input ((size_t) (blocks * c.block), level);
+    std::vector<float> input ((size_t) (blocks * c.block));
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) i / c.rate);
     const auto out = run (input, c.block);
+
+    auto unmuted = std::make_unique<ZarvoAudioProcessor>();
+    unmuted->setPlayConfigDetails (2, 2, c.rate, c.block);
+    unmuted->prepareToPlay (c.rate, c.block);
+    endMutes (*unmuted);
+    std::swap (processor, unmuted);
+    setParameter (ZarvoIds::fx, 0.0f);
+    const auto reference = run (input, c.block);
+    std::swap (processor, unmuted);
 
     const int endBlock = c.silentSamples / c.block;
     const int fadeStart = (endBlock + 1) * c.block;
+    int audible = 0;
     for (int i = 0; i < (int) out.size(); ++i)
     {
-        float expected = level;
+        float gain = 1.0f;
         if (i < c.silentSamples)
-            expected = 0.0f;
+            gain = 0.0f;
         else if (i >= fadeStart && i < fadeStart + c.block)
-            expected = level * (float) (i - fadeStart) / (float) c.block;
-        ASSERT_NEAR (out[(size_t) i], expected, 1.0e-6f) << "sample " << i;
+            gain = (float) (i - fadeStart) / (float) c.block;
+        ASSERT_NEAR (out[(size_t) i], reference[(size_t) i] * gain, 1.0e-6f) << "sample " << i;
+        audible += (i < c.silentSamples && std::abs (reference[(size_t) i]) > 1.0e-3f) ? 1 : 0;
     }
+    EXPECT_GT (audible, c.silentSamples / 4); // the silenced stretch had sound to silence
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OutputMuteTest,
@@ -180,16 +196,36 @@ TEST_F (ProcessorSpineTest, InputChannelChoiceReachesBothOutputs)
         processor->prepareToPlay (48000.0, 64);
         setParameter (ZarvoIds::leftRightInputSwitch, c.right ? 1.0f : 0.0f);
         setParameter (ZarvoIds::fx, 0.0f); // the first preset's reverb would blur the levels
-        processor->muteState.store (ZarvoAudioProcessor::muteIdle);
+        endMutes (*processor);
 
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.1f, 64);
-        if (c.inputs == 2)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.2f, 64);
+        // The same processor fed the expected channel on both inputs gives the expected output.
+        auto reference = std::make_unique<ZarvoAudioProcessor>();
+        reference->prepareToPlay (48000.0, 64);
+        if (auto* fx = reference->parameterTree.getParameter (ZarvoIds::fx))
+            fx->setValueNotifyingHost (0.0f);
+        endMutes (*reference);
+
+        juce::AudioBuffer<float> buffer (2, 64), expected (2, 64);
         juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
-        EXPECT_FLOAT_EQ (buffer.getSample (0, 10), c.expectedLeft);
-        EXPECT_FLOAT_EQ (buffer.getSample (1, 10), c.expectedLeft);
+        for (int block = 0; block < 20; ++block)
+        {
+            buffer.clear();
+            const float sign = block % 2 == 0 ? 1.0f : -1.0f;
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.1f * sign, 64);
+            if (c.inputs == 2)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.2f * sign, 64);
+            processor->processBlock (buffer, midi);
+
+            juce::FloatVectorOperations::fill (expected.getWritePointer (0), c.expectedLeft * sign, 64);
+            juce::FloatVectorOperations::fill (expected.getWritePointer (1), c.expectedLeft * sign, 64);
+            reference->processBlock (expected, midi);
+
+            for (int i = 0; i < 64; ++i)
+            {
+                ASSERT_EQ (buffer.getSample (0, i), expected.getSample (0, i)) << block << " " << i;
+                ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << block << " " << i;
+            }
+        }
+        EXPECT_GT (buffer.getMagnitude (0, 0, 64), 1.0e-4f);
     }
 }

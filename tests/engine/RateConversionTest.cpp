@@ -54,8 +54,10 @@ protected:
     // fitted sine leaves nothing worth hearing: no sample was dropped, repeated or zeroed at block ends.
     void expectDelayedSine (const std::vector<float>& input, const std::vector<float>& out, double rate, double limitDb)
     {
-        const int latency = processor->getLatencySamples();
-        ASSERT_EQ (latency, processor->engineChain.getLatencySamples());
+        // The identity stages add no delay of their own: the converters' is all there is. The processor
+        // reports it together with the real stages' delay.
+        const int latency = processor->engineChain.conversionLatency;
+        ASSERT_EQ (processor->getLatencySamples(), processor->engineChain.getLatencySamples());
         const size_t start = (size_t) latency + 600; // past the ringing of the sudden start
         ASSERT_LT (start + 2000, out.size());
         const size_t length = out.size() - start;
@@ -90,9 +92,9 @@ TEST_P (SineThroughRoadTest, ComesOutContinuousAfterTheReportedLatency)
     const auto c = GetParam();
     prepare (c.rate, c.block);
     ASSERT_TRUE (processor->engineChain.convertsRate());
-    ASSERT_GT (processor->getLatencySamples(), 0);
+    ASSERT_GT (processor->engineChain.conversionLatency, 0);
 
-    const size_t length = (size_t) std::max (4 * c.block, 12000) + (size_t) processor->getLatencySamples() + 600;
+    const size_t length = (size_t) std::max (4 * c.block, 12000) + (size_t) processor->engineChain.conversionLatency + 600;
     const auto input = sine (1000.0, c.rate, length);
     PieceLog log;
     const auto out = runRoad (input, { c.block }, log);
@@ -142,7 +144,7 @@ TEST_F (ConversionRoadTest, UnconvertedRatesPassInPiecesOfTheInternalBlock)
         processor = std::make_unique<ZarvoAudioProcessor>();
         prepare (rate, 4096);
         EXPECT_FALSE (processor->engineChain.convertsRate());
-        EXPECT_EQ (processor->getLatencySamples(), 0);
+        EXPECT_EQ (processor->engineChain.conversionLatency, 0);
 
         const auto input = sine (1000.0, rate, 30000);
         PieceLog log;
@@ -218,7 +220,7 @@ TEST_F (ConversionRoadTest, UnconvertibleRatesAreSilentAndReported)
         prepare (rate, 256);
         EXPECT_FALSE (processor->engineChain.upConverter->isActive() && processor->engineChain.downConverter->isActive());
         EXPECT_EQ (zarvo::test::logger().countStartingWith ("WARNING: "), 1);
-        EXPECT_EQ (processor->getLatencySamples(), 0);
+        EXPECT_EQ (processor->engineChain.conversionLatency, 0);
 
         PieceLog log;
         const auto out = runRoad (std::vector<float> (1000, 0.5f), { 256 }, log);

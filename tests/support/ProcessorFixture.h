@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ZarvoAudioProcessor.h"
+#include "engine/amp/AmpProcessor.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,16 @@ protected:
     {
         processor->setPlayConfigDetails (inputs, outputs, rate, block);
         processor->prepareToPlay (rate, block);
+    }
+
+    // Ends the mutes that follow a preparation, the processor's and the amplifier node's, so a test hears
+    // the chain at once.
+    static void endMutes (ZarvoAudioProcessor& p)
+    {
+        p.muteState.store (ZarvoAudioProcessor::muteIdle);
+        for (auto* node : p.engineChain.nodes)
+            if (auto* amp = dynamic_cast<AmpProcessor*> (node->getProcessor()))
+                amp->muteState.store (0);
     }
 
     void setParameter (const juce::String& id, float value)

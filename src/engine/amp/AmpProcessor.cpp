@@ -1,0 +1,167 @@
+#include "engine/amp/AmpProcessor.h"
+
+#include "engine/MuteSequence.h"
+
+//==============================================================================
+AmpSimWrapperBase::AmpSimWrapperBase (std::shared_ptr<SoundSettings> settings)
+    : ZarvoAudioProcessorBase (std::move (settings)),
+      // Not value-initialised: the pages are only touched where the model runs.
+      workBuffer (new double[(size_t) initialWorkBufferSize]),
+      workBufferCapacity (initialWorkBufferSize)
+{
+}
+
+AmpSimWrapperBase::~AmpSimWrapperBase() = default;
+
+void AmpSimWrapperBase::ensureWorkBuffer (int numSamples)
+{
+    if (numSamples > workBufferCapacity)
+    {
+        workBuffer.reset (new double[(size_t) numSamples]);
+        workBufferCapacity = numSamples;
+    }
+}
+
+//==============================================================================
+AmpProcessor::AmpProcessor (std::shared_ptr<SoundSettings> settings)
+    : AmpSimWrapperBase (std::move (settings))
+{
+}
+
+AmpProcessor::~AmpProcessor()
+{
+    oversampler.reset();
+}
+
+int AmpProcessor::factorExponentFor (double rate) noexcept
+{
+    if (rate <= 48000.0)
+        return 3;
+    if (rate < 96001.0)
+        return 2;
+    return 1;
+}
+
+AmpProcessor::MasterMultipliers AmpProcessor::masterMultipliersOf (const InternalAmpSettings& s) noexcept
+{
+    return { s.masterMultiplierOff, s.masterMultiplier025, s.masterMultiplier050, s.masterMultiplier075,
+             s.masterMultiplier100 };
+}
+
+double AmpProcessor::masterMultiplier (float drive, const MasterMultipliers& m) noexcept
+{
+    int row = 3;
+    if (drive < 0.25f)
+        row = 0;
+    else if (drive < 0.5f)
+        row = 1;
+    else if (drive < 0.75f)
+        row = 2;
+
+    const double t = (double) drive - 0.25 * row;
+    const double lower = m[(size_t) row];
+    const double upper = m[(size_t) row + 1];
+    return lower + 4.0 * t * (upper - lower);
+}
+
+double AmpProcessor::masterGainFor (float master, float drive, const MasterMultipliers& m) noexcept
+{
+    return (double) (float) ((double) master * masterMultiplier (drive, m));
+}
+
+double AmpProcessor::getOversamplingLatency() const noexcept
+{
+    return oversampler != nullptr ? (double) oversampler->getLatencyInSamples() : 0.0;
+}
+
+void AmpProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = juce::jmax (1, newBlockSize);
+    factorExponent = factorExponentFor (newSampleRate);
+
+    auto next = std::make_shared<juce::dsp::Oversampling<float>> (
+        1, (size_t) factorExponent, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
+    next->reset();
+    next->initProcessing ((size_t) blockSize);
+    oversampler = std::move (next);
+
+    const int factor = 1 << factorExponent;
+    ensureWorkBuffer (factor * blockSize * 2);
+
+    {
+        const std::lock_guard<std::mutex> lock (configurationLock);
+        tubeAmp.setSampleRate ((int) (factor * newSampleRate));
+        tubeAmp.setOversampling (1);
+        tubeAmp.reset();
+        stageRate.store (tubeAmp.stageRate);
+    }
+
+    outputBandLimit.setup (bandLimitOrder, factor * newSampleRate, 0.5 * newSampleRate, bandLimitStopBandDb);
+    outputBandLimit.reset();
+
+    setSoundSettings (getSoundSettings());
+}
+
+void AmpProcessor::setSoundSettings (const std::shared_ptr<SoundSettings>& settings)
+{
+    MuteSequence::request (muteState);
+    ZarvoAudioProcessorBase::setSoundSettings (settings);
+
+    if (settings == nullptr)
+        return; // nothing to follow: the node keeps passing what it had
+
+    const std::lock_guard<std::mutex> lock (configurationLock);
+    if (stageRate.load() <= 0)
+        return; // not prepared yet: preparation hands the model over
+
+    auto data = std::make_unique<ModelData>();
+    data->tubes = TubeAmp::makeConfiguration (settings->internalAmpSettings, stageRate.load());
+    data->multipliers = masterMultipliersOf (settings->internalAmpSettings);
+    data->model = settings.get();
+    modelHandOver.publish (std::move (data));
+}
+
+void AmpProcessor::processOversampled (juce::dsp::AudioBlock<float> block, double masterGain) noexcept
+{
+    auto up = oversampler->processSamplesUp (block);
+    const int m = (int) up.getNumSamples();
+    float* samples = up.getChannelPointer (0);
+    double* work = workBuffer.get();
+
+    for (int i = 0; i < m; ++i)
+        work[i] = (double) samples[i];
+
+    tubeAmp.masterGain = masterGain;
+    tubeAmp.process (work, m);
+
+    for (int i = 0; i < m; ++i)
+        samples[i] = (float) outputBandLimit.processSample (work[i]);
+
+    oversampler->processSamplesDown (block);
+}
+
+void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (auto* data = modelHandOver.takeNew())
+        tubeAmp.applyConfiguration (*data->tubes);
+
+    const int n = buffer.getNumSamples();
+    const auto* data = modelHandOver.getCurrent();
+
+    if (data != nullptr && oversampler != nullptr && n > 0 && buffer.getNumChannels() > 0)
+    {
+        const float drive = driveParameter != nullptr ? driveParameter->load (std::memory_order_relaxed) : 0.5f;
+        const float master = masterParameter != nullptr ? masterParameter->load (std::memory_order_relaxed) : 0.5f;
+        const double gain = masterGainFor (master, drive, data->multipliers);
+
+        // Blocks longer than prepared go through in prepared-size pieces.
+        auto channel = juce::dsp::AudioBlock<float> (buffer).getSingleChannelBlock (0);
+        for (int start = 0; start < n; start += blockSize)
+            processOversampled (channel.getSubBlock ((size_t) start, (size_t) juce::jmin (blockSize, n - start)), gain);
+    }
+
+    MuteSequence::apply (muteState, muteSamplesLeft, (int) (sampleRate * (double) 0.2f), buffer);
+}
