@@ -128,7 +128,8 @@ void ZarvoAudioProcessor::notifySoundSettingsObservers()
 // the model. Each hands it to its audio thread without making that thread wait or free memory.
 void ZarvoAudioProcessor::handSoundSettingsToEngines (const std::shared_ptr<SoundSettings>& model, bool includingGraph)
 {
-    juce::ignoreUnused (model, includingGraph);
+    if (includingGraph)
+        engineChain.setAmpGraphSoundSettings (model);
 }
 
 void ZarvoAudioProcessor::postEditorJob (EditorJob job)

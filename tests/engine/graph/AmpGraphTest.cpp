@@ -158,3 +158,35 @@ TEST_F (AmpGraphTest, TheOversamplersDelayIsReported)
     EXPECT_EQ (processor->engineChain.getStageLatency(), amp);
     EXPECT_GE (processor->getLatencySamples(), juce::roundToInt (amp));
 }
+
+TEST_F (AmpGraphTest, AModelChangeReachesTheAmplifierNodeWhichMutesAndFadesIn)
+{
+    ASSERT_GE (processor->ampModelList.amps.size(), 2u);
+    prepare (48000.0, 512);
+    setParameter ("drive", 0.7f);
+    std::vector<float> input (48000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.3f * (float) std::sin (2 * 3.14159265358979323846 * 220.0 * (double) i / 48000.0);
+    run (input, 512);
+
+    auto* amp = dynamic_cast<AmpProcessor*> (processor->engineChain.nodes[1]->getProcessor());
+    ASSERT_NE (amp, nullptr);
+    ASSERT_EQ (amp->muteState.load(), 0);
+
+    processor->ampModelList.currentAmpIndex = 1;
+    processor->settingChanged();
+    EXPECT_EQ (amp->getSoundSettings(), processor->ampModelList.amps[1]);
+    EXPECT_EQ (amp->muteState.load(), 1);
+
+    // The node's own output is silent for 9600 samples from the next block on; the processor's output
+    // follows it through the rest of the chain.
+    juce::AudioBuffer<float> buffer (1, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 18; ++block)
+    {
+        buffer.copyFrom (0, 0, input.data() + block * 512, 512);
+        amp->processBlock (buffer, midi);
+        ASSERT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f) << block;
+    }
+    EXPECT_EQ (amp->muteSamplesLeft.load(), 9600 - 18 * 512);
+}
