@@ -29,9 +29,10 @@ fi
 
 sanitize=""
 bench=ON
+target=all
 case "$mode" in
-    sanitize) sanitize="address,undefined"; bench=OFF; default_dir=build-asan; default_type=RelWithDebInfo ;;
-    tsan)     sanitize="thread"; bench=OFF; default_dir=build-tsan; default_type=RelWithDebInfo ;;
+    sanitize) sanitize="address,undefined"; bench=OFF; default_dir=build-asan; default_type=Release; target=ZarvoTests ;;
+    tsan)     sanitize="thread"; bench=OFF; default_dir=build-tsan; default_type=Release; target=ZarvoTests ;;
     *)        default_dir=build; default_type=Release ;;
 esac
 build_dir="${BUILD_DIR:-$default_dir}"
@@ -41,7 +42,8 @@ export CCACHE_BASEDIR="$here" CCACHE_SLOPPINESS=time_macros
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DZARVO_SANITIZE="$sanitize" \
       -DZARVO_BUILD_BENCH="$bench"
-cmake --build "$build_dir" -j "$jobs"
+# Sanitizer builds need only the test program: the plug-in formats are built and checked by the plain build.
+cmake --build "$build_dir" -j "$jobs" --target "$target"
 
 run_tests() {
     # shellcheck disable=SC2086
