@@ -3,13 +3,13 @@
 
 #include "engine/ZarvoAudioProcessor.h"
 #include "model/ZarvoConstants.h"
+#include "ReferenceGuitar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace
@@ -19,23 +19,6 @@ double threadCpuSeconds()
     timespec ts {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
-}
-
-// Decaying plucked notes with a little noise: enough to keep every stage busy.
-std::vector<float> makeGuitarLikeInput (double rate, double seconds)
-{
-    std::mt19937 rng (42);
-    std::normal_distribution<float> noise (0.0f, 0.002f);
-    const double notes[] = { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63 };
-    std::vector<float> x ((size_t) (rate * seconds));
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double t = (double) i / rate;
-        const double local = std::fmod (t, 0.5);
-        const double f = notes[(int) (t * 2.0) % 6];
-        x[i] = (float) (0.25 * std::exp (-local * 4.0) * std::sin (2.0 * juce::MathConstants<double>::pi * f * t)) + noise (rng);
-    }
-    return x;
 }
 
 void setParameter (ZarvoAudioProcessor& p, const char* id, float value)
@@ -63,7 +46,8 @@ Result measure (const Scenario& scenario, double rate, int block, double seconds
     processor.prepareToPlay (rate, block);
     scenario.apply (processor);
 
-    const auto input = makeGuitarLikeInput (rate, 2.0);
+    // The synthesised guitar: single notes, chords and palm mutes keep every stage busy.
+    const auto input = zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::excerpt, rate);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     size_t position = 0;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AudioFiles.h"
+#include "Measurements.h"
+#include "OfflineRender.h"
+
+#include <functional>
+#include <vector>
+
+namespace zarvo::render
+{
+// The voicing targets every factory preset is held to on the reference input.
+namespace targets
+{
+constexpr double presetRmsDb = -18.0;
+constexpr double presetRmsToleranceDb = 3.0;
+constexpr double presetPeakCeilingDb = -0.5;
+constexpr double cleanThdLimitPercent = 3.0;     // the clean model at drive 0.3
+constexpr double highGainThdFloorPercent = 20.0; // the high-gain models at drive 0.7
+constexpr double driveSweepSpreadDb = 6.0;       // output level across drive 0..1 at a fixed master
+} // namespace targets
+
+// One factory preset played over the reference input.
+struct PresetRow
+{
+    int model = 0;
+    juce::String modelName;
+    int preset = 0;
+    juce::String presetName;
+    Levels levels;
+    SpectralBalance balance;
+
+    bool levelOk() const { return std::abs (levels.rmsDb - targets::presetRmsDb) <= targets::presetRmsToleranceDb; }
+    bool peakOk() const { return levels.peakDb < targets::presetPeakCeilingDb; }
+};
+
+// Renders every factory preset of every model over `input`; `each` sees every output (with `tailSeconds` of
+// tail; the levels are measured over the input's length only).
+std::vector<PresetRow> measureFactoryPresets (
+    const MonoSignal& input,
+    const std::function<void (const PresetRow&, const juce::AudioBuffer<float>&)>& each = nullptr,
+    double tailSeconds = 0.0);
+juce::String formatPresetTable (const std::vector<PresetRow>& rows);
+bool presetTargetsMet (const std::vector<PresetRow>& rows);
+
+// The neutral setting a model is measured at: its default preset's cabinet and microphones, every knob but
+// drive and master at the centre, every pedal off.
+RenderChoice neutralChoice (int model, double drive, double master = 0.5, bool cabinet = true);
+
+// One model at one drive setting.
+struct DrivePoint
+{
+    double drive = 0.0;
+    Levels levels;           // reference input, master 0.5
+    double thdPercent = 0.0; // 220 Hz sine at -12 dBFS, cabinet off
+    double masterSpanDb = 0.0; // output level at master 1 minus at master 0.25
+    SpectralBalance balance;
+};
+
+struct ModelRow
+{
+    juce::String name;
+    std::vector<DrivePoint> points; // drive 0, 0.5, 1
+    double thdAt03 = 0.0, thdAt07 = 0.0;
+    double driveSweepSpreadDb = 0.0; // highest minus lowest output level over drive 0, 0.1, .. 1 at master 0.5
+};
+
+std::vector<ModelRow> measureModels (const MonoSignal& input);
+juce::String formatModelTable (const std::vector<ModelRow>& rows);
+
+// The THD of one model at one drive (neutral setting, cabinet off) for a 220 Hz sine at -12 dBFS.
+double measureThd (int model, double drive, double sampleRate = 48000.0);
+} // namespace zarvo::render
