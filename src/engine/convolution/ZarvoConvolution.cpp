@@ -72,17 +72,31 @@ bool ZarvoConvolution::applyPendingChange() noexcept
     // The framework only queues the request here; the strings, files and buffers are moved or shared by
     // reference count, so nothing is allocated or freed on this thread.
     if (change->response.getNumSamples() > 0 && change->response.getNumChannels() > 0)
+    {
         convolution.loadImpulseResponse (std::move (change->response), change->responseSampleRate,
                                          Conv::Stereo::no, Conv::Trim::no, normalise);
-    else if (change->file != juce::File())
-        convolution.loadImpulseResponse (change->file, Conv::Stereo::no, Conv::Trim::no, 0, normalise);
-    else if (change->data != nullptr && change->size > 0)
-        convolution.loadImpulseResponse (change->data, (size_t) change->size, Conv::Stereo::no, Conv::Trim::no, 0,
-                                         normalise);
+        initialLoadDone.store (true, std::memory_order_release);
+    }
+    else
+    {
+        requestResponse (change->data, change->size, change->file, change->normalise);
+    }
 
-    initialLoadDone.store (true, std::memory_order_release);
     retire (change);
     return true;
+}
+
+void ZarvoConvolution::requestResponse (const void* data, int size, const juce::File& file, bool normalise) noexcept
+{
+    using Conv = juce::dsp::Convolution;
+    const auto norm = normalise ? Conv::Normalise::yes : Conv::Normalise::no;
+
+    if (file != juce::File())
+        convolution.loadImpulseResponse (file, Conv::Stereo::no, Conv::Trim::no, 0, norm);
+    else if (data != nullptr && size > 0)
+        convolution.loadImpulseResponse (data, (size_t) size, Conv::Stereo::no, Conv::Trim::no, 0, norm);
+
+    initialLoadDone.store (true, std::memory_order_release);
 }
 
 void ZarvoConvolution::prepare (const juce::dsp::ProcessSpec& spec)

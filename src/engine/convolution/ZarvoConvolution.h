@@ -57,6 +57,11 @@ public:
     // One atomic exchange when nothing is pending; never blocks, never frees.
     bool applyPendingChange() noexcept;
 
+    // Audio thread (or preparation): asks the framework convolution at once for a response that was looked up
+    // earlier on the message thread: a file that opened, else bytes in memory. For a node that switches among
+    // responses it resolved in advance; like applyPendingChange it only queues the request.
+    void requestResponse (const void* data, int size, const juce::File& file, bool normalise = true) noexcept;
+
     // Preparation (no audio running): applies a pending change first, so that the framework loads it while it
     // prepares and the first block already plays it.
     void prepare (const juce::dsp::ProcessSpec& spec);
