@@ -1,22 +1,43 @@
 #pragma once
 
-#include "engine/graph/ZarvoAudioProcessorBase.h"
+#include "engine/graph/DryWetDsp.h"
+#include "engine/graph/IRProcessor.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <atomic>
 
-// One tone band of the graph (0 bass, 1 middle, 2 trebble, 3 presence). For now it passes the signal
-// through unchanged.
+// One tone band (bass, middle, trebble or presence). Below the knob's centre the signal convolved with the
+// model's "low" response at the band's gain is blended in, above it the "high" response at a gain that grows
+// towards the top; the centre leaves the signal exactly as it came. The wet share is |2k - 1|.
 class EQWithIR : public ZarvoAudioProcessorBase
 {
 public:
-    EQWithIR (std::shared_ptr<SoundSettings> settings, juce::dsp::ConvolutionMessageQueue& queue, int band)
-        : ZarvoAudioProcessorBase (std::move (settings)), convolutionQueue (queue), bandIndex (band)
-    {
-    }
+    EQWithIR (std::shared_ptr<SoundSettings> settings, juce::dsp::ConvolutionMessageQueue& queue, int bandIndex);
+    ~EQWithIR() override;
 
-    void setSoundSettings (const std::shared_ptr<SoundSettings>& settings) override { ZarvoAudioProcessorBase::setSoundSettings (settings); }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
-    juce::dsp::ConvolutionMessageQueue& convolutionQueue;
+    // Carried out by the audio thread at its next block.
+    void reset() override;
+
+    // Message thread: requests the band's two responses and takes its gains.
+    void setSoundSettings (const std::shared_ptr<SoundSettings>& settings) override;
+
+    // The gain applied to the convolved signal at knob value k.
+    float wetGainForKnob (float k) const noexcept;
+
     std::atomic<float>* bandParameter = nullptr;
-    int bandIndex = 0;
+    const int bandIndex;
+    IRProcessor lowIr;
+    IRProcessor highIr;
+    std::atomic<float> eqGain { 6.5f };
+    std::atomic<float> realisticGain { 0.0f };
+    DryWetDsp dryWet;
+
+private:
+    std::atomic<bool> resetRequested { false };
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQWithIR)
 };

@@ -1,0 +1,83 @@
+#include "engine/graph/EQWithIR.h"
+
+EQWithIR::EQWithIR (std::shared_ptr<SoundSettings> settings, juce::dsp::ConvolutionMessageQueue& queue, int band)
+    : ZarvoAudioProcessorBase (settings),
+      bandIndex (juce::jlimit (0, 3, band)),
+      lowIr (settings, queue, 0.0f),
+      highIr (settings, queue, 0.0f)
+{
+}
+
+EQWithIR::~EQWithIR() = default;
+
+void EQWithIR::setSoundSettings (const std::shared_ptr<SoundSettings>& settings)
+{
+    ZarvoAudioProcessorBase::setSoundSettings (settings);
+    if (settings == nullptr)
+        return;
+
+    const auto& band = settings->internalAmpSettings.eqSettings[(size_t) bandIndex];
+    if (band.highIrFileName.isNotEmpty())
+        highIr.loadImpulseResponseFromUrl (band.highIrFileName);
+    if (band.lowIrFileName.isNotEmpty())
+        lowIr.loadImpulseResponseFromUrl (band.lowIrFileName);
+    eqGain.store (band.gain, std::memory_order_relaxed);
+    realisticGain.store (band.realisticGain, std::memory_order_relaxed);
+}
+
+void EQWithIR::prepareToPlay (double rate, int maximumExpectedSamplesPerBlock)
+{
+    dryWet.prepare ({ rate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock), 1 });
+    lowIr.prepareToPlay (rate, maximumExpectedSamplesPerBlock);
+    highIr.prepareToPlay (rate, maximumExpectedSamplesPerBlock);
+    preparedBlockSize = lowIr.getPreparedBlockSize();
+    resetRequested.store (false, std::memory_order_relaxed);
+}
+
+void EQWithIR::reset()
+{
+    resetRequested.store (true, std::memory_order_release);
+    lowIr.reset();
+    highIr.reset();
+}
+
+float EQWithIR::wetGainForKnob (float k) const noexcept
+{
+    const float base = eqGain.load (std::memory_order_relaxed);
+    if (k < 0.5f)
+        return base;
+    const auto u = (float) (2.0 * ((double) k - 0.5));
+    return (2.0f - u) * u * realisticGain.load (std::memory_order_relaxed) + base;
+}
+
+void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (resetRequested.exchange (false, std::memory_order_acq_rel))
+        dryWet.reset();
+
+    // Without a knob (never the case in this system), or before preparation, the signal passes.
+    if (bandParameter == nullptr || preparedBlockSize <= 0)
+        return;
+
+    const float k = bandParameter->load (std::memory_order_relaxed);
+    if (! std::isfinite (k))
+        return;
+
+    auto& response = k < 0.5f ? lowIr : highIr;
+    const float g = wetGainForKnob (k);
+    const bool inputIsClear = buffer.hasBeenCleared();
+
+    forEachMonoPiece (buffer, preparedBlockSize, [&] (juce::dsp::AudioBlock<float> piece) {
+        const auto n = (int) piece.getNumSamples();
+        if (inputIsClear)
+            dryWet.dryBuffer.clear (0, 0, n);
+        else
+            dryWet.dryBuffer.copyFrom (0, 0, piece.getChannelPointer (0), n);
+
+        response.processResponse (piece);
+        applyNodeGain (piece, g);
+
+        dryWet.mix.store (std::abs (2.0f * k - 1.0f), std::memory_order_release);
+        dryWet.process (juce::dsp::ProcessContextReplacing<float> (piece));
+    });
+}
