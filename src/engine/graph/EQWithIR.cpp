@@ -64,6 +64,10 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         return;
 
     auto& response = k < 0.5f ? lowIr : highIr;
+
+    // The idle side only passes a new response on, so that it loads now rather than when the knob next
+    // crosses the centre.
+    (k < 0.5f ? highIr : lowIr).applyPendingChange();
     const float g = wetGainForKnob (k);
     const bool inputIsClear = buffer.hasBeenCleared();
 

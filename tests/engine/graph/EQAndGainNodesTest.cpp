@@ -185,6 +185,27 @@ TEST_F (EQNodeTest, EmptyNamesKeepTheResponsesAndTheGainsFollowTheModel)
     EXPECT_EQ (logger().lines().size(), 0);
 }
 
+TEST_F (EQNodeTest, AModelChangeReachesBothSidesAtTheNextBlock)
+{
+    auto node = makeBand (modelWithBand (1, 5, 7, 8.0f, 0.0f), 1);
+    knob = 1.0f;
+    runNode (*node, silence (512), 512);
+
+    // Only the high side runs, but the low side passes its new response on too: it loads in the background
+    // now instead of when the knob next crosses the centre.
+    node->setSoundSettings (modelWithBand (1, 9, 13, 8.0f, 0.0f));
+    EXPECT_TRUE (node->lowIr.convolution.hasPendingChange());
+    EXPECT_TRUE (node->highIr.convolution.hasPendingChange());
+    runNode (*node, silence (512), 512);
+    EXPECT_FALSE (node->lowIr.convolution.hasPendingChange());
+    EXPECT_FALSE (node->highIr.convolution.hasPendingChange());
+
+    knob = 0.0f;
+    for (int attempt = 0; attempt < 200 && impulseResponseOf (*node, 16)[9] < 0.99f; ++attempt)
+        juce::Thread::sleep (5);
+    EXPECT_NEAR (impulseResponseOf (*node, 16)[9], 1.0f, 1.0e-5f);
+}
+
 TEST_F (EQNodeTest, AnUnknownResponseNameWarnsOnceWhenTheModelIsSet)
 {
     auto model = std::make_shared<SoundSettings>();
