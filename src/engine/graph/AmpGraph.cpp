@@ -140,16 +140,19 @@ void EngineChain::prepareAmpGraph()
     graph->setPlayConfigDetails (1, 1, internalRate, internalBlockSize);
     buildAmpGraph (internalBlockSize);
 
-    // Every node is prepared before the first block, whether or not it has a model yet.
+    // The model first, then the preparation: the impulse-response nodes load the model's responses while
+    // they prepare, so the first block already plays them (not the framework's placeholder response), and
+    // two processors prepared alike play alike. Every node is prepared before the first block, whether or
+    // not it has a model.
+    const auto* current = ampModelList->current();
+    setAmpGraphSoundSettings (current != nullptr ? *current : nullptr);
+
     for (auto* node : nodes)
     {
         auto* processor = node->getProcessor();
         processor->setRateAndBufferSizeDetails (internalRate, internalBlockSize);
         processor->prepareToPlay (internalRate, internalBlockSize);
     }
-
-    const auto* current = ampModelList->current();
-    setAmpGraphSoundSettings (current != nullptr ? *current : nullptr);
 }
 
 void EngineChain::setAmpGraphSoundSettings (const std::shared_ptr<SoundSettings>& model)
