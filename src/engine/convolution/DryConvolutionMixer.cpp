@@ -2,12 +2,17 @@
 
 void DryConvolutionMixer::setImpulseResponse (const void* data, int size, std::atomic<float>* wet)
 {
+    wetValue = wet;
+
+    // Without a response there is nothing to mix in: the block passes as it is.
+    if (data == nullptr || size <= 0)
+        return;
+
     if (convolution == nullptr)
         convolution = std::make_unique<ZarvoConvolution> (findConvolutionQueue (parameters));
 
     // Handed over like every other response: preparation or the next block loads it.
     convolution->setPendingChange (data, size, false);
-    wetValue = wet;
 }
 
 float DryConvolutionMixer::currentWetProportion() const noexcept

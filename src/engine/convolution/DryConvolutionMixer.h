@@ -17,7 +17,7 @@ public:
 
     // Message thread, after attachParameters: the response (an embedded WAV file of `size` bytes, played as it
     // is, not normalised) and the parameter that sets the convolved share. The convolution is made on the
-    // processor's shared queue the first time.
+    // processor's shared queue the first time. Without data the block keeps passing unchanged.
     void setImpulseResponse (const void* data, int size, std::atomic<float>* wet);
 
     // Preparation: the convolution and the mixer, with the mixer already at the parameter's value.

@@ -1,0 +1,72 @@
+#include "engine/cabinet/CabSimEngine.h"
+
+#include "model/SoundSettings.h"
+#include "model/ZarvoConstants.h"
+
+CabSimEngine::CabSimEngine (juce::AudioProcessorValueTreeState* tree, CabMicSettingsModel* model, ImpulseResponseLookup lookup)
+    : ZarvoAudioEngineBase (tree), microphones (std::move (lookup))
+{
+    microphones.attachParameters (tree);
+    microphones.observe (model);
+
+    for (int slot = 0; slot < DualMicrophoneProcessor::numSlots; ++slot)
+    {
+        microphones.loadMicrophone (slot);
+        if (model != nullptr && model->getUserIrFile ((CabMicSettingsModel::CabIdentifier) slot).isNotEmpty())
+            microphones.loadUserFile (slot);
+    }
+
+    if (tree != nullptr)
+        cabOnValue = tree->getRawParameterValue (ZarvoIds::cabOn);
+
+    outputGain.attachParameters (tree);
+    if (tree != nullptr)
+        outputGain.value = tree->getRawParameterValue (ZarvoIds::output);
+    outputGain.mode = Gain<float>::decibelMode;
+}
+
+void CabSimEngine::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    microphones.prepare (spec);
+    outputGain.prepare (spec);
+    preparedBlockSize = (int) spec.maximumBlockSize;
+}
+
+void CabSimEngine::setSoundSettings (std::shared_ptr<SoundSettings> model)
+{
+    if (model != nullptr)
+    {
+        const auto range = model->maxMinSettings[1];
+        outputGain.setRange (range.min, range.max);
+    }
+    std::atomic_store (&currentModel, std::move (model));
+}
+
+std::shared_ptr<SoundSettings> CabSimEngine::getSoundSettings() const
+{
+    return std::atomic_load (&currentModel);
+}
+
+void CabSimEngine::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    process (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, buffer.getNumChannels() > 0 ? 1u : 0u));
+}
+
+void CabSimEngine::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto total = block.getNumSamples();
+    if (total == 0 || block.getNumChannels() == 0)
+        return;
+
+    const bool prepared = preparedBlockSize > 0;
+    const bool on = prepared && cabinetOn();
+    const size_t piece = prepared ? (size_t) preparedBlockSize : total;
+
+    for (size_t start = 0; start < total; start += piece)
+    {
+        auto part = block.getSubBlock (start, juce::jmin (piece, total - start));
+        if (on)
+            microphones.process (part);
+        outputGain.process (part);
+    }
+}
