@@ -7,7 +7,8 @@ EngineChain::EngineChain (juce::AudioProcessorValueTreeState* params,
                           AmpModelList* models,
                           CabMicSettingsModel* cab,
                           FFAU::LevelMeterSource* meter)
-    : ampModelList (models), parameters (params), graph (std::make_unique<ZarvoMonoAudioGraph>()), cabModel (cab)
+    : ampModelList (models), parameters (params), graph (std::make_unique<ZarvoMonoAudioGraph>()), cabModel (cab),
+      cabSimEngine (params, cab)
 {
     using namespace ZarvoIds;
     inputValue = parameters->getRawParameterValue (input);
@@ -46,6 +47,7 @@ void EngineChain::processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     levelMeter->measureBlock (buffer);
     preAmpEngine.process (buffer);
     processAmpGraph (buffer, midi);
+    cabSimEngine.process (buffer);
     postAmpMonoEngine.process (buffer);
 }
 
@@ -57,7 +59,11 @@ void EngineChain::prepareStages (double hostRate)
     preAmpEngine.prepare (getInternalSpec());
     postAmpMonoEngine.prepare (getInternalSpec());
     postAmpStereoEngine.prepare (hostRate);
+    cabSimEngine.prepare (getInternalSpec());
     prepareAmpGraph();
+
+    const auto* model = ampModelList->current();
+    cabSimEngine.setSoundSettings (model != nullptr ? *model : nullptr);
 }
 
 double EngineChain::getStageLatency() const noexcept

@@ -5,6 +5,7 @@
 #include "engine/IRSlotDescriptor.h"
 #include "engine/LevelMeterSource.h"
 #include "engine/StrippedSampler.h"
+#include "engine/cabinet/CabSimEngine.h"
 #include "engine/effects/PostAmpMonoEffectsEngine.h"
 #include "engine/effects/PostAmpStereoEffectsEngine.h"
 #include "engine/effects/PreAmpEffectsEngine.h"
@@ -84,6 +85,7 @@ public:
     PreAmpEffectsEngine preAmpEngine { parameters };
     PostAmpMonoEffectsEngine postAmpMonoEngine { parameters };
     PostAmpStereoEffectsEngine postAmpStereoEngine { parameters };
+    CabSimEngine cabSimEngine;
 
     std::array<IRSlotDescriptor, 3> irSlots = makeAmpIRSlotTable();
 

@@ -130,6 +130,7 @@ void ZarvoAudioProcessor::handSoundSettingsToEngines (const std::shared_ptr<Soun
 {
     if (includingGraph)
         engineChain.setAmpGraphSoundSettings (model);
+    engineChain.cabSimEngine.setSoundSettings (model);
 }
 
 void ZarvoAudioProcessor::postEditorJob (EditorJob job)
