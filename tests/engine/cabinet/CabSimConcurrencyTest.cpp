@@ -17,6 +17,47 @@ void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng)
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         buffer.setSample (0, i, noise (rng));
 }
+// Runs one block after another on a thread of its own, as an audio device would, until stopped.
+class AudioLoop
+{
+public:
+    template <class ProcessOneBlock>
+    explicit AudioLoop (ProcessOneBlock processOneBlock)
+        : thread ([this, processOneBlock]() mutable
+                  {
+                      while (running.load())
+                      {
+                          processOneBlock();
+                          ++blocks;
+                          std::this_thread::yield();
+                      }
+                  })
+    {
+    }
+
+    ~AudioLoop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // Lets the loop run well past the last change, stops it and returns the number of blocks it ran.
+    long stop()
+    {
+        const long seen = blocks.load();
+        for (int i = 0; i < 500 && blocks.load() < seen + 20; ++i)
+            juce::Thread::sleep (2);
+        running = false;
+        thread.join();
+        return blocks.load();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 };
+    std::thread thread;
+};
 } // namespace
 
 // The audio thread's part of every kind of change (built-in responses, a user file, pairs of positions
@@ -68,23 +109,16 @@ TEST_F (CabSimConcurrencyTest, MessageThreadChangesWhileAudioRuns)
     const auto good = writeTempFile (makeWav (delta (3000, 50), 96000.0, 24), "stress-good.wav");
     const auto bad = writeTempFile (makeWav (delta (300, 5), 88200.0, 16), "stress-bad.wav");
 
-    std::atomic<bool> running { true };
-    std::atomic<long> blocks { 0 }, notFinite { 0 };
-
-    std::thread audio ([&]
+    std::atomic<long> notFinite { 0 };
+    std::mt19937 audioRng (11);
+    juce::AudioBuffer<float> buffer (1, 512);
+    AudioLoop audio ([&]
     {
-        std::mt19937 rng (11);
-        juce::AudioBuffer<float> buffer (1, 512);
-        while (running.load())
-        {
-            fillNoise (buffer, rng);
-            engine->process (buffer);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (0, i)))
-                    ++notFinite;
-            ++blocks;
-            std::this_thread::yield();
-        }
+        fillNoise (buffer, audioRng);
+        engine->process (buffer);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (0, i)))
+                ++notFinite;
     });
 
     std::mt19937 rng (3);
@@ -112,14 +146,49 @@ TEST_F (CabSimConcurrencyTest, MessageThreadChangesWhileAudioRuns)
         pumpMessages (2);
     }
 
-    // Wait until the audio thread has run well past the last change.
-    const long seen = blocks.load();
-    for (int i = 0; i < 500 && blocks.load() < seen + 20; ++i)
-        juce::Thread::sleep (2);
+    EXPECT_GT (audio.stop(), 100);
+    EXPECT_EQ (notFinite.load(), 0);
+}
 
-    running = false;
-    audio.join();
+// The same on the whole processor with the built-in cabinets: the message thread switches cabinets,
+// microphones and bypass of the processor's own model while another thread runs processBlock.
+TEST_F (CabSimConcurrencyTest, ProcessorCabinetChangesWhileAudioRuns)
+{
+    auto& cabModel = processor->cabMicSettingsModel;
+    ASSERT_FALSE (cabModel.cabs.empty());
+    prepare (44100.0, 256);
 
-    EXPECT_GT (blocks.load(), 100);
+    std::atomic<long> notFinite { 0 };
+    std::mt19937 audioRng (13);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    AudioLoop audio ([&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, noise (audioRng));
+        processor->processBlock (buffer, midi);
+        for (int i = 0; i < 256; ++i)
+            if (! std::isfinite (buffer.getSample (0, i)))
+                ++notFinite;
+    });
+
+    std::mt19937 rng (17);
+    const int numCabs = (int) cabModel.cabs.size();
+    for (int step = 0; step < 200; ++step)
+    {
+        const auto slot = (Slot) (int) (rng() % 2);
+        switch (rng() % 4)
+        {
+            case 0: cabModel.setCabIndex (slot, (int) (rng() % (unsigned) numCabs)); break;
+            case 1: cabModel.setCurrentMicIndex (slot, (int) (rng() % 4)); break;
+            case 2: cabModel.setBypassed (slot); break;
+            default: processor->parameterTree.getRawParameterValue (ZarvoIds::mic1Position)->store ((float) (rng() % 101) / 100.0f); break;
+        }
+        pumpMessages (2);
+    }
+
+    EXPECT_GT (audio.stop(), 100);
     EXPECT_EQ (notFinite.load(), 0);
 }
