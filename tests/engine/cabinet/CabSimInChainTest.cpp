@@ -24,8 +24,8 @@ TEST_F (CabSimInChainTest, BypassedSlotsOnTheRoadGiveSixDecibelsTimesTheOutputLe
         processor->cabMicSettingsModel.setBypassed (Slot::cab2);
         pumpMessages (20);
         prepare (rate, 441);
+        const float outputLevel = neutralChainGain();
         setParameter (ZarvoIds::cabOn, 1.0f);
-        const float outputLevel = processor->engineChain.cabSimEngine.outputGain.currentGain();
 
         const auto out = run (std::vector<float> ((size_t) rate, 0.1f), 441);
         EXPECT_NEAR (out.back(), 0.1f * 1.9952623f * outputLevel, 1e-4f);
