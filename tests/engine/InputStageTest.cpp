@@ -14,6 +14,13 @@ protected:
         chain = std::make_unique<EngineChain> (&processor->parameterTree, &models, &processor->cabMicSettingsModel, &meter);
     }
 
+    // The chain's cabinet observes the processor's cabinet model: the chain goes before the processor.
+    void TearDown() override
+    {
+        chain.reset();
+        ProcessorFixture::TearDown();
+    }
+
     void addModel (float min, float max)
     {
         auto model = std::make_shared<SoundSettings>();
