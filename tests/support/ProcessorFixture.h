@@ -2,7 +2,6 @@
 
 #include "engine/ZarvoAudioProcessor.h"
 #include "engine/amp/AmpProcessor.h"
-#include "model/ZarvoConstants.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +42,6 @@ protected:
         auto* parameter = processor->parameterTree.getParameter (id);
         ASSERT_NE (parameter, nullptr) << id;
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    // Switches the stages that shape the sound off where they have a switch and returns the gain that the
-    // 48 kHz road then still applies (the output level after the cabinet, on the current model's range), so
-    // that tests of the road, the channels and the mute can measure against a fixed gain.
-    float neutralChainGain()
-    {
-        setParameter (ZarvoIds::fx, 0.0f);
-        setParameter (ZarvoIds::cabOn, 0.0f);
-        return processor->engineChain.cabSimEngine.outputGain.currentGain();
     }
 
     // Runs the processor over `input` (mono) in blocks of `block` samples with `channels` channels and

@@ -54,13 +54,13 @@ void CabSimEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void CabSimEngine::process (juce::dsp::AudioBlock<float> block) noexcept
 {
+    // Like the rest of the road, the cabinet passes the signal untouched until it has been prepared.
     const auto total = block.getNumSamples();
-    if (total == 0 || block.getNumChannels() == 0)
+    if (total == 0 || block.getNumChannels() == 0 || preparedBlockSize <= 0)
         return;
 
-    const bool prepared = preparedBlockSize > 0;
-    const bool on = prepared && cabinetOn();
-    const size_t piece = prepared ? (size_t) preparedBlockSize : total;
+    const bool on = cabinetOn();
+    const auto piece = (size_t) preparedBlockSize;
 
     for (size_t start = 0; start < total; start += piece)
     {

@@ -30,7 +30,8 @@ public:
     void setSoundSettings (std::shared_ptr<SoundSettings> model);
     std::shared_ptr<SoundSettings> getSoundSettings() const;
 
-    // Audio thread, in place; blocks longer than the prepared size are taken in pieces.
+    // Audio thread, in place; blocks longer than the prepared size are taken in pieces. Before the first
+    // preparation the block passes unchanged.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 

@@ -163,7 +163,8 @@ TEST_F (CabSimEngineTest, BlocksLongerThanPreparedArePlayedInPieces)
     const auto out = impulseOut (1000);
     expectTaps (out, { { 5, micGain * normalisedImpulse } }, "1000 samples after preparing for 64");
 
-    // Before any preparation only the output level runs.
+    // Before any preparation the block passes unchanged.
+    setParameter (ZarvoIds::output, 0.0f);
     CabSimEngine fresh (&processor->parameterTree, model.get());
     juce::AudioBuffer<float> buffer (1, 8);
     buffer.clear();

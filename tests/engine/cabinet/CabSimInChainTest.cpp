@@ -12,27 +12,39 @@ using Slot = CabMicSettingsModel::CabIdentifier;
 } // namespace
 
 // The processor's own cabinet follows the processor's cabinet model and runs on the 48 kHz road: with both
-// slots bypassed a steady input comes out 6 dB up (-6 dB bypass, +12 dB microphone gain) times the output
-// level, at every host rate.
-TEST_F (CabSimInChainTest, BypassedSlotsOnTheRoadGiveSixDecibelsTimesTheOutputLevel)
+// slots bypassed the road comes out 6 dB (-6 dB bypass, +12 dB microphone gain) above the same road with the
+// cabinet off, at every host rate.
+TEST_F (CabSimInChainTest, BypassedSlotsOnTheRoadAddSixDecibels)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        processor = std::make_unique<ZarvoAudioProcessor>();
-        processor->cabMicSettingsModel.setBypassed (Slot::cab1);
-        processor->cabMicSettingsModel.setBypassed (Slot::cab2);
-        pumpMessages (20);
-        prepare (rate, 441);
-        const float outputLevel = neutralChainGain();
-        setParameter (ZarvoIds::cabOn, 1.0f);
+        std::vector<float> input ((size_t) rate / 2);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (double) i / rate);
 
-        const auto out = run (std::vector<float> ((size_t) rate, 0.1f), 441);
-        EXPECT_NEAR (out.back(), 0.1f * 1.9952623f * outputLevel, 1e-4f);
+        std::vector<float> outputs[2];
+        for (int cabOn = 0; cabOn < 2; ++cabOn)
+        {
+            processor = std::make_unique<ZarvoAudioProcessor>();
+            processor->cabMicSettingsModel.setBypassed (Slot::cab1);
+            processor->cabMicSettingsModel.setBypassed (Slot::cab2);
+            pumpMessages (20);
+            prepare (rate, 441);
+            setParameter (ZarvoIds::fx, 0.0f); // chorus, delay and reverb would blur the comparison
+            setParameter (ZarvoIds::cabOn, (float) cabOn);
+            outputs[cabOn] = run (input, 441);
+        }
 
-        setParameter (ZarvoIds::cabOn, 0.0f);
-        const auto off = run (std::vector<float> (4410, 0.1f), 441);
-        EXPECT_NEAR (off.back(), 0.1f * outputLevel, 1e-4f);
+        double sumOff = 0.0, sumOn = 0.0;
+        for (size_t i = input.size() / 2; i < input.size(); ++i)
+        {
+            ASSERT_NEAR (outputs[1][i], 1.9952623f * outputs[0][i], 1e-4f) << i;
+            sumOff += (double) outputs[0][i] * outputs[0][i];
+            sumOn += (double) outputs[1][i] * outputs[1][i];
+        }
+        ASSERT_GT (sumOff, 1e-3);
+        EXPECT_NEAR (10.0 * std::log10 (sumOn / sumOff), 6.0, 0.01);
     }
 }
 
