@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <map>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -77,6 +78,110 @@ Result measure (const Scenario& scenario, double rate, int block, double seconds
     const double samples = (double) blocks * block;
     return { cpu / (samples / rate), cpu * 1.0e9 / samples };
 }
+void applyEverythingOn (ZarvoAudioProcessor& p)
+{
+    for (auto* id : { ZarvoIds::odOn, ZarvoIds::ngOn, ZarvoIds::dlyOn, ZarvoIds::reverbOn, ZarvoIds::compressorOn,
+                      ZarvoIds::chorusOn, ZarvoIds::cabOn, ZarvoIds::fx })
+        setParameter (p, id, 1.0f);
+    setParameter (p, ZarvoIds::micsCrossfader, 0.5f); // both microphones sound
+}
+
+// Where the time goes: every stage of the chain timed on its own, in chain order on the same signal,
+// with everything on at 48000 Hz and 128-sample blocks; the rate conversion is timed at 44100 Hz with no
+// stages between the converters.
+void printStageBreakdown (double seconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    ZarvoAudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, rate, block);
+    processor.prepareToPlay (rate, block);
+    applyEverythingOn (processor);
+
+    auto& chain = processor.engineChain;
+    const auto input = zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::excerpt, rate);
+    juce::AudioBuffer<float> host (2, block);
+    juce::MidiBuffer midi;
+    size_t position = 0;
+
+    // Warm up through the processor itself, so responses are loaded.
+    for (int i = 0; i < 10; ++i)
+    {
+        for (int b = 0; b < (int) (rate * 0.05 / block) + 1; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                host.copyFrom (ch, 0, input.data() + (position % (input.size() - block)), block);
+            position += block;
+            processor.processBlock (host, midi);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    std::vector<std::pair<std::string, double>> stages;
+    auto timeStage = [&stages] (size_t index, const std::string& name, auto&& work) {
+        const double start = threadCpuSeconds();
+        work();
+        const double spent = threadCpuSeconds() - start;
+        if (stages.size() <= index)
+            stages.push_back ({ name, 0.0 });
+        stages[index].second += spent;
+    };
+
+    const int blocks = (int) (rate * seconds / block) + 1;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            host.copyFrom (ch, 0, input.data() + (position % (input.size() - block)), block);
+        position += block;
+        juce::AudioBuffer<float> mono (host.getArrayOfWritePointers(), 1, block);
+
+        size_t i = 0;
+        timeStage (i++, "input stage and meter", [&] { chain.processInputStage (mono); chain.levelMeter->measureBlock (mono); });
+        timeStage (i++, "pre-amp pedals", [&] { chain.preAmpEngine.process (mono); });
+        // The graph's nodes in their fixed order (most have no name of their own).
+        static const char* const nodeNames[] = { "gain node",   "amplifier node", "EQ bass",     "EQ middle",    "EQ treble",
+                                                 "EQ presence", "ampIr slot",     "gainIr slot", "masterIr slot" };
+        for (int n = 0; n < chain.nodes.size(); ++n)
+        {
+            auto* node = chain.nodes[n];
+            timeStage (i++, std::string ("graph: ") + (n < 9 ? nodeNames[n] : "node"),
+                       [&] { node->getProcessor()->processBlock (mono, midi); });
+        }
+        timeStage (i++, "cabinet", [&] { chain.cabSimEngine.process (mono); });
+        timeStage (i++, "chorus and delay", [&] { chain.postAmpMonoEngine.process (mono); });
+        host.copyFrom (1, 0, host, 0, 0, block);
+        timeStage (i++, "reverb (stereo)", [&] { chain.postAmpStereoEngine.process (host); });
+    }
+
+    // The converters alone, at the commonest rate that needs them.
+    double conversion = 0.0;
+    {
+        ZarvoAudioProcessor converting;
+        converting.setPlayConfigDetails (2, 2, 44100.0, block);
+        converting.prepareToPlay (44100.0, block);
+        auto noStages = [] (void*, juce::AudioBuffer<float>&, juce::MidiBuffer&) {};
+        std::vector<float> work ((size_t) block);
+        const int hostBlocks = (int) (44100.0 * seconds / block) + 1;
+        const double start = threadCpuSeconds();
+        for (int b = 0; b < hostBlocks; ++b)
+        {
+            std::copy (input.begin(), input.begin() + block, work.begin());
+            converting.engineChain.processHostBlock (work.data(), block, midi, noStages, nullptr);
+        }
+        conversion = (threadCpuSeconds() - start) / (hostBlocks * block / 44100.0);
+    }
+
+    const double audioSeconds = blocks * block / rate;
+    double total = 0.0;
+    std::printf ("\nper stage, everything on, 48000 Hz / %d samples (%% of one core):\n", block);
+    for (const auto& [name, spent] : stages)
+    {
+        std::printf ("  %-44s %7.3f%%\n", name.c_str(), spent / audioSeconds * 100.0);
+        total += spent;
+    }
+    std::printf ("  %-44s %7.3f%%\n", "sum of stages", total / audioSeconds * 100.0);
+    std::printf ("  %-44s %7.3f%%\n", "rate conversion alone, 44100 Hz", conversion * 100.0);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -98,11 +203,7 @@ int main (int argc, char** argv)
 
     std::vector<Scenario> scenarios;
     scenarios.push_back ({ "default preset", [] (ZarvoAudioProcessor&) {} });
-    scenarios.push_back ({ "everything on", [] (ZarvoAudioProcessor& p) {
-                              for (auto* id : { ZarvoIds::odOn, ZarvoIds::ngOn, ZarvoIds::dlyOn, ZarvoIds::reverbOn,
-                                                ZarvoIds::compressorOn, ZarvoIds::chorusOn, ZarvoIds::cabOn })
-                                  setParameter (p, id, 1.0f);
-                          } });
+    scenarios.push_back ({ "everything on", applyEverythingOn });
     {
         ZarvoAudioProcessor probe;
         for (int m = 0; m < (int) probe.ampModelList.amps.size(); ++m)
@@ -135,6 +236,7 @@ int main (int argc, char** argv)
 
     std::printf ("\nsummary: everything on at 48000 Hz / 128 samples: %.2f%% of one core; worst case %.2f%%\n",
                  headline * 100.0, worst * 100.0);
+    printStageBreakdown (seconds);
     juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }
