@@ -42,12 +42,19 @@ public:
             thread.join();
     }
 
-    // Lets the loop run well past the last change, stops it and returns the number of blocks it ran.
+    // Waits until the loop has run `count` more blocks (however slow a sanitizer build makes them), so every
+    // change meets audio; gives up only after a minute.
+    void waitForBlocks (long count)
+    {
+        const long target = blocks.load() + count;
+        for (int i = 0; i < 60000 && blocks.load() < target; ++i)
+            juce::Thread::sleep (1);
+    }
+
+    // Lets the loop run past the last change, stops it and returns the number of blocks it ran.
     long stop()
     {
-        const long seen = blocks.load();
-        for (int i = 0; i < 500 && blocks.load() < seen + 20; ++i)
-            juce::Thread::sleep (2);
+        waitForBlocks (20);
         running = false;
         thread.join();
         return blocks.load();
@@ -144,9 +151,10 @@ TEST_F (CabSimConcurrencyTest, MessageThreadChangesWhileAudioRuns)
         position2->store ((float) (rng() % 101) / 100.0f);
         crossfader->store ((float) (rng() % 11) / 10.0f);
         pumpMessages (2);
+        audio.waitForBlocks (1);
     }
 
-    EXPECT_GT (audio.stop(), 100);
+    EXPECT_GE (audio.stop(), 400 + 20);
     EXPECT_EQ (notFinite.load(), 0);
 }
 
@@ -187,8 +195,9 @@ TEST_F (CabSimConcurrencyTest, ProcessorCabinetChangesWhileAudioRuns)
             default: processor->parameterTree.getRawParameterValue (ZarvoIds::mic1Position)->store ((float) (rng() % 101) / 100.0f); break;
         }
         pumpMessages (2);
+        audio.waitForBlocks (1);
     }
 
-    EXPECT_GT (audio.stop(), 100);
+    EXPECT_GE (audio.stop(), 200 + 20);
     EXPECT_EQ (notFinite.load(), 0);
 }
