@@ -143,7 +143,7 @@ void printStageBreakdown (double seconds)
                                                  "EQ presence", "ampIr slot",     "gainIr slot", "masterIr slot" };
         for (int n = 0; n < chain.nodes.size(); ++n)
         {
-            auto* node = chain.nodes.getUnchecked (n);
+            auto* node = chain.nodes.getObjectPointerUnchecked (n);
             timeStage (i++, std::string ("graph: ") + (n < 9 ? nodeNames[n] : "node"),
                        [&] { node->getProcessor()->processBlock (mono, midi); });
         }
