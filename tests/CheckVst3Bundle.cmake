@@ -1,0 +1,22 @@
+# Checks the built VST3 bundle: the module exports the factory and the Linux module entry points the
+# host looks for, and carries the product and vendor names.
+# Usage: cmake -DBUNDLE_SO=<path to the .so inside the bundle> -P CheckVst3Bundle.cmake
+if(NOT EXISTS "${BUNDLE_SO}")
+    message(FATAL_ERROR "VST3 module missing: ${BUNDLE_SO}")
+endif()
+execute_process(COMMAND nm -D --defined-only "${BUNDLE_SO}" OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${BUNDLE_SO}")
+endif()
+foreach(symbol GetPluginFactory ModuleEntry ModuleExit)
+    if(NOT symbols MATCHES " T ${symbol}\n")
+        message(FATAL_ERROR "VST3 module does not export ${symbol}")
+    endif()
+endforeach()
+file(STRINGS "${BUNDLE_SO}" names REGEX "^(Quillon Labs|Zarvo - Tarnu)$")
+list(REMOVE_DUPLICATES names)
+list(LENGTH names found)
+if(NOT found EQUAL 2)
+    message(FATAL_ERROR "VST3 module lacks the product or vendor name (found: ${names})")
+endif()
+message(STATUS "VST3 module ${BUNDLE_SO}: entry points and names present")
