@@ -28,15 +28,41 @@ void finishQueuedLoads (juce::dsp::ConvolutionMessageQueue& queue)
     probe.prepare ({ 48000.0, 64, 1 });
 }
 
+juce::File& descriptionFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
+// Replaces the processor's models by the descriptions of the voicing folder that name them.
+void useDescriptionFolder (ZarvoAudioProcessor& processor)
+{
+    const auto folder = descriptionFolder();
+    if (folder == juce::File())
+        return;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+    {
+        const auto root = juce::parseXML (file);
+        if (root == nullptr)
+            continue;
+        for (auto& amp : processor.ampModelList.amps)
+            if (amp->name == root->getStringAttribute ("name"))
+                amp = std::make_shared<SoundSettings> (*root);
+    }
+}
+
 juce::RangedAudioParameter* findParameter (ZarvoAudioProcessor& processor, const juce::String& id)
 {
     return processor.parameterTree.getParameter (id);
 }
 } // namespace
 
+void setDescriptionFolder (const juce::File& folder) { descriptionFolder() = folder; }
+
 std::vector<ModelInfo> listModels()
 {
     ZarvoAudioProcessor processor;
+    useDescriptionFolder (processor);
     std::vector<ModelInfo> models;
     for (const auto& amp : processor.ampModelList.amps)
     {
@@ -114,6 +140,7 @@ bool OfflineSession::start (const RenderChoice& choice, double sampleRate, int b
     block = std::max (1, blockSize);
     processor = std::make_unique<ZarvoAudioProcessor>();
     auto& p = *processor;
+    useDescriptionFolder (p);
 
     // The model and then the preset, in the order the top bar uses.
     if (choice.model < 0 || choice.model >= (int) p.ampModelList.amps.size())

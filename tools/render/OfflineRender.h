@@ -26,6 +26,12 @@ struct ModelInfo
     int defaultPreset = 0;
 };
 
+// Voicing work: plain amplifier-model descriptions (the XML the build enciphers) to play in place of the
+// built-in ones, so a change to a description can be heard without a rebuild. Every *.xml file in the
+// folder whose root names a built-in model replaces that model in every later render. An empty folder
+// (the default) plays the built-in models.
+void setDescriptionFolder (const juce::File& folder);
+
 // The built-in models and their factory presets, in list order.
 std::vector<ModelInfo> listModels();
 

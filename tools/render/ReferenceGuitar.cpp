@@ -51,7 +51,7 @@ void pluck (std::vector<double>& out, const Note& note, double rate, Noise& nois
 
     // Ringing strings die away over a few seconds (faster up the neck); a palm on the strings or the
     // fretting hand lifting stops them within a fraction of a second.
-    const double ringT60 = note.palmMuted ? 0.5 : 7.0 * std::pow (82.4 / f0, 0.5);
+    const double ringT60 = note.palmMuted ? 0.8 : 7.0 * std::pow (82.4 / f0, 0.5);
     const double dampedT60 = 0.09;
     const double ringGain = std::pow (10.0, -3.0 / (ringT60 * f0));
     const double dampedGain = std::pow (10.0, -3.0 / (dampedT60 * f0));
@@ -60,7 +60,7 @@ void pluck (std::vector<double>& out, const Note& note, double rate, Noise& nois
     // little scrape of noise; a one-pole low-pass softens it (a hard attack is brighter, a palm on the
     // strings much darker). Most of the energy lands in the lowest partials, as on a real string.
     const int apex = std::max (1, (int) std::lround (0.2 * delayLength));
-    const double softness = note.palmMuted ? 0.5 : 0.5 - 0.3 * note.velocity;
+    const double softness = note.palmMuted ? 0.55 : 0.5 - 0.3 * note.velocity;
     std::vector<double> shaped ((size_t) delayLength);
     double smoothed = 0.0, mean = 0.0;
     for (int i = 0; i < delayLength; ++i)
@@ -120,7 +120,7 @@ std::vector<Note> fullPhrase (double& seconds)
     // Single notes across the neck, eighths at 120 beats per minute.
     const int run[] = { 40, 43, 45, 47, 50, 52, 55, 57, 59, 62, 64, 67, 69, 71, 74, 76 };
     for (int i = 0; i < 16; ++i)
-        notes.push_back ({ 0.25 * i, 0.25, run[i], i % 2 == 0 ? 0.85 : 0.7, false });
+        notes.push_back ({ 0.25 * i, 0.25, run[i], (i % 2 == 0 ? 0.85 : 0.7) * (1.0 - 0.02 * i), false });
 
     // Four power chords, a bar each of three beats.
     const double chordStart = 4.0;
@@ -131,15 +131,15 @@ std::vector<Note> fullPhrase (double& seconds)
 
     // Eight palm-muted eighths on the low strings.
     for (int i = 0; i < 8; ++i)
-        strum (notes, 7.0 + 0.25 * i, 0.22, { 40, 47 }, i % 2 == 0 ? 0.95 : 0.8, 0.004, true);
+        strum (notes, 7.0 + 0.25 * i, 0.22, { 40, 47, 52 }, i % 2 == 0 ? 0.9 : 0.8, 0.004, true);
 
     // An open E chord, strummed and left to ring.
-    strum (notes, 9.0, 2.4, { 40, 47, 52, 56, 59, 64 }, 0.9, 0.015);
+    strum (notes, 9.0, 2.4, { 40, 47, 52, 56, 59, 64 }, 0.75, 0.015);
 
     // A lead line high on the neck; its last note rings.
     const int lead[] = { 76, 79, 81, 79, 83 };
     for (int i = 0; i < 5; ++i)
-        notes.push_back ({ 11.5 + 0.3 * i, i == 4 ? 1.2 : 0.3, lead[i], 0.8, false });
+        notes.push_back ({ 11.5 + 0.3 * i, i == 4 ? 1.2 : 0.3, lead[i], 0.5, false });
 
     seconds = 14.5;
     return notes;
@@ -153,7 +153,7 @@ std::vector<Note> excerptPhrase (double& seconds)
         notes.push_back ({ 0.3 * i, 0.3, singles[i], 0.85, false });
     strum (notes, 1.2, 0.58, { 45, 52, 57 }, 0.9, 0.008);
     for (int i = 0; i < 4; ++i)
-        strum (notes, 1.8 + 0.15 * i, 0.13, { 40, 47 }, 0.9, 0.004, true);
+        strum (notes, 1.8 + 0.15 * i, 0.13, { 40, 47, 52 }, 0.85, 0.004, true);
     strum (notes, 2.4, 1.0, { 40, 47, 52, 56, 59, 64 }, 0.9, 0.015);
     seconds = 3.5;
     return notes;
@@ -169,6 +169,14 @@ struct Biquad
         const double w = 2.0 * pi * frequency / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
         const double a0 = 1.0 + alpha;
         return { (1.0 - c) / 2.0 / a0, (1.0 - c) / a0, (1.0 - c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+    }
+
+    static Biquad peak (double rate, double frequency, double q, double gainDb)
+    {
+        const double a = std::pow (10.0, gainDb / 40.0);
+        const double w = 2.0 * pi * frequency / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
+        const double a0 = 1.0 + alpha / a;
+        return { (1.0 + alpha * a) / a0, -2.0 * c / a0, (1.0 - alpha * a) / a0, -2.0 * c / a0, (1.0 - alpha / a) / a0 };
     }
 
     static Biquad highPass (double rate, double frequency, double q)
@@ -206,10 +214,11 @@ std::vector<float> synthesiseGuitar (GuitarPhrase phrase, double sampleRate)
 
     // The pickup: its resonance with the cable's capacitance lifts the upper mids, and above it the
     // output falls off steeply. The lowest notes lose a little body, as a bridge pickup does.
-    Biquad::lowPass (sampleRate, 3500.0, 3.0).run (mix);
+    Biquad::peak (sampleRate, 2200.0, 0.9, 6.0).run (mix);
+    Biquad::lowPass (sampleRate, 3500.0, 1.5).run (mix);
     Biquad::lowPass (sampleRate, 6500.0, 0.7).run (mix);
-    Biquad::highPass (sampleRate, 120.0, 0.7).run (mix);
-    Biquad::highPass (sampleRate, 120.0, 0.7).run (mix);
+    Biquad::highPass (sampleRate, 200.0, 0.7).run (mix);
+    Biquad::highPass (sampleRate, 200.0, 0.7).run (mix);
 
     double peak = 0.0;
     for (double v : mix)

@@ -30,8 +30,14 @@ void usage()
         "  ZarvoRender presets [--tail S] IN.wav [OUTDIR]\n"
         "      plays IN through every factory preset of every model, prints levels and spectra, and writes\n"
         "      OUTDIR/<model>-<nn>-<preset>.wav when OUTDIR is given\n"
+        "  ZarvoRender sweep [--model M] [--preset P] [--set id=value]... [--knob ID] IN.wav\n"
+        "      moves one knob (default drive) from 0 to 1 in tenths, everything else as the preset sets it (without\n"
+        "      --preset: the model's neutral setting, every knob centred and every pedal off); levels, spectrum\n"
+        "      and the THD of a 220 Hz sine at -12 dBFS with the cabinet off\n"
         "  ZarvoRender measure [IN.wav]\n"
-        "      the voicing table of every model (default input: the synthesised DI)\n");
+        "      the voicing table of every model (default input: the synthesised DI)\n"
+        "  --descriptions FOLDER (any command): play the plain model descriptions in FOLDER (such as\n"
+        "      resources/documents) in place of the built-in ones, to hear a voicing change without a rebuild\n");
 }
 
 struct Arguments
@@ -49,7 +55,8 @@ bool parseArguments (int argc, char** argv, int first, Arguments& args, juce::St
         const juce::String a (argv[i]);
         if (a == "--excerpt")
             args.excerpt = true;
-        else if (a == "--model" || a == "--preset" || a == "--tail" || a == "--block" || a == "--rate" || a == "--set")
+        else if (a == "--model" || a == "--preset" || a == "--tail" || a == "--block" || a == "--rate" || a == "--set"
+                 || a == "--knob" || a == "--descriptions")
         {
             if (i + 1 >= argc)
             {
@@ -150,6 +157,35 @@ int commandMakeDi (const Arguments& args)
     return 0;
 }
 
+// The model, preset and parameter values of the options; without a preset and with `neutralWithoutPreset`,
+// the model's neutral setting.
+bool parseChoice (const Arguments& args, bool neutralWithoutPreset, RenderChoice& choice, juce::String& error)
+{
+    const auto models = listModels();
+    int model = 0;
+    if (args.options.containsKey ("model") && (model = findModel (models, args.options["model"])) < 0)
+    {
+        error = "no model \"" + args.options["model"] + "\" (see: ZarvoRender list)";
+        return false;
+    }
+    choice = neutralWithoutPreset && ! args.options.containsKey ("preset") ? neutralChoice (model, 0.5) : RenderChoice {};
+    choice.model = model;
+    if (args.options.containsKey ("preset")
+        && (choice.preset = findPreset (models[(size_t) model], args.options["preset"])) < 0)
+    {
+        error = "no preset \"" + args.options["preset"] + "\" in " + models[(size_t) model].name;
+        return false;
+    }
+    for (const auto& set : args.sets)
+    {
+        std::pair<juce::String, float> parsed;
+        if (! parseOverride (set, parsed, error))
+            return false;
+        choice.overrides.push_back (parsed);
+    }
+    return true;
+}
+
 int commandRender (const Arguments& args)
 {
     juce::String error;
@@ -158,21 +194,9 @@ int commandRender (const Arguments& args)
     double tail = 1.0, block = 512;
     if (! numberOption (args, "tail", 1.0, 0.0, 60.0, tail, error) || ! numberOption (args, "block", 512, 1, 8192, block, error))
         return fail (error);
-
-    const auto models = listModels();
     RenderChoice choice;
-    if (args.options.containsKey ("model") && (choice.model = findModel (models, args.options["model"])) < 0)
-        return fail ("no model \"" + args.options["model"] + "\" (see: ZarvoRender list)");
-    if (args.options.containsKey ("preset")
-        && (choice.preset = findPreset (models[(size_t) choice.model], args.options["preset"])) < 0)
-        return fail ("no preset \"" + args.options["preset"] + "\" in " + models[(size_t) choice.model].name);
-    for (const auto& set : args.sets)
-    {
-        std::pair<juce::String, float> parsed;
-        if (! parseOverride (set, parsed, error))
-            return fail (error);
-        choice.overrides.push_back (parsed);
-    }
+    if (! parseChoice (args, false, choice, error))
+        return fail (error);
 
     MonoSignal input;
     if (! loadInput (args.positional[0], input))
@@ -219,7 +243,40 @@ int commandPresets (const Arguments& args)
             std::fprintf (stderr, "error: %s\n", writeError.toRawUTF8());
     }, tail);
     std::printf ("%s", formatPresetTable (rows).toRawUTF8());
+    juce::AudioBuffer<float> dry (1, (int) input.samples.size());
+    dry.copyFrom (0, 0, input.samples.data(), (int) input.samples.size());
+    const auto levels = measureLevels (dry);
+    const auto balance = measureSpectralBalance (dry, input.sampleRate);
+    std::printf ("\ninput: RMS %.1f dBFS, peak %.1f dBFS, crest %.1f dB, <150 Hz %.1f dB, >6 kHz %.1f dB\n", levels.rmsDb,
+                 levels.peakDb, levels.crestDb(), balance.lowShareDb, balance.highShareDb);
     return presetTargetsMet (rows) ? 0 : 1;
+}
+
+int commandSweep (const Arguments& args)
+{
+    juce::String error;
+    if (args.positional.size() != 1)
+        return fail ("sweep needs an input file");
+    RenderChoice choice;
+    if (! parseChoice (args, true, choice, error))
+        return fail (error);
+    const auto knob = args.options.containsKey ("knob") ? args.options["knob"] : juce::String ("drive");
+    std::pair<juce::String, float> probe;
+    if (! parseOverride (knob + "=0", probe, error))
+        return fail (error);
+    MonoSignal input;
+    if (! loadInput (args.positional[0], input))
+        return 2;
+    auto check = choice;
+    check.overrides.push_back (probe);
+    if (const auto refused = renderOffline ({ std::vector<float> (64), input.sampleRate }, check).error; refused.isNotEmpty())
+        return fail (refused);
+    std::vector<double> values;
+    for (int step = 0; step <= 10; ++step)
+        values.push_back (step / 10.0);
+    const auto points = sweepKnob (input, choice, knob, values);
+    std::printf ("%s", formatSweepTable (knob, points).toRawUTF8());
+    return 0;
 }
 
 int commandMeasure (const Arguments& args)
@@ -271,8 +328,14 @@ int main (int argc, char** argv)
     Arguments args;
     juce::String error;
     int status = 2;
-    if (! parseArguments (argc, argv, 2, args, error))
+    const bool parsed = parseArguments (argc, argv, 2, args, error);
+    if (parsed && args.options.containsKey ("descriptions"))
+        setDescriptionFolder (juce::File::getCurrentWorkingDirectory().getChildFile (args.options["descriptions"]));
+    if (! parsed)
         status = fail (error);
+    else if (args.options.containsKey ("descriptions")
+             && ! juce::File::getCurrentWorkingDirectory().getChildFile (args.options["descriptions"]).isDirectory())
+        status = fail ("--descriptions needs a folder");
     else if (command == "list")
         status = commandList();
     else if (command == "make-di")
@@ -281,6 +344,8 @@ int main (int argc, char** argv)
         status = commandRender (args);
     else if (command == "presets")
         status = commandPresets (args);
+    else if (command == "sweep")
+        status = commandSweep (args);
     else if (command == "measure")
         status = commandMeasure (args);
     else

@@ -82,16 +82,49 @@ juce::String formatPresetTable (const std::vector<PresetRow>& rows)
     return out;
 }
 
-double measureThd (int model, double drive, double sampleRate)
+double measureThd (const RenderChoice& choice, double sampleRate)
 {
     const MonoSignal sine { makeSine (220.0, -12.0, 1.0, sampleRate), sampleRate };
-    const auto result = renderOffline (sine, neutralChoice (model, drive, 0.5, false));
+    const auto result = renderOffline (sine, choice);
     if (result.error.isNotEmpty())
         return 0.0;
     // The last half second: the tone has settled.
     const int length = (int) std::lround (0.5 * sampleRate);
     const int start = result.output.getNumSamples() - length;
     return thdPercent (result.output.getReadPointer (0, start), length, sampleRate, 220.0);
+}
+
+std::vector<SweepPoint> sweepKnob (const MonoSignal& input, const RenderChoice& base, const juce::String& knob,
+                                   const std::vector<double>& values)
+{
+    std::vector<SweepPoint> points;
+    for (double value : values)
+    {
+        auto choice = base;
+        choice.overrides.push_back ({ knob, (float) value });
+        SweepPoint point;
+        point.value = value;
+        juce::AudioBuffer<float> output;
+        point.levels = renderLevels (input, choice, &output);
+        point.balance = measureSpectralBalance (output, input.sampleRate);
+        choice.overrides.push_back ({ ZarvoIds::cabOn, 0.0f });
+        point.thdPercent = measureThd (choice, input.sampleRate);
+        points.push_back (point);
+    }
+    return points;
+}
+
+juce::String formatSweepTable (const juce::String& knob, const std::vector<SweepPoint>& points)
+{
+    juce::String out;
+    out << "| " << knob << " | RMS dBFS | peak dBFS | crest dB | THD 220 Hz % | <150 Hz dB | >6 kHz dB |\n"
+        << "|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const auto& p : points)
+        out << "| " << juce::String (p.value, 2) << " | " << juce::String (p.levels.rmsDb, 1) << " | "
+            << juce::String (p.levels.peakDb, 1) << " | " << juce::String (p.levels.crestDb(), 1) << " | "
+            << juce::String (p.thdPercent, 1) << " | " << juce::String (p.balance.lowShareDb, 1) << " | "
+            << juce::String (p.balance.highShareDb, 1) << " |\n";
+    return out;
 }
 
 std::vector<ModelRow> measureModels (const MonoSignal& input)
@@ -109,13 +142,13 @@ std::vector<ModelRow> measureModels (const MonoSignal& input)
             juce::AudioBuffer<float> output;
             point.levels = renderLevels (input, neutralChoice (m, drive), &output);
             point.balance = measureSpectralBalance (output, input.sampleRate);
-            point.thdPercent = measureThd (m, drive, input.sampleRate);
+            point.thdPercent = measureThd (neutralChoice (m, drive, 0.5, false), input.sampleRate);
             point.masterSpanDb = renderLevels (input, neutralChoice (m, drive, 1.0)).rmsDb
                                  - renderLevels (input, neutralChoice (m, drive, 0.25)).rmsDb;
             row.points.push_back (point);
         }
-        row.thdAt03 = measureThd (m, 0.3, input.sampleRate);
-        row.thdAt07 = measureThd (m, 0.7, input.sampleRate);
+        row.thdAt03 = measureThd (neutralChoice (m, 0.3, 0.5, false), input.sampleRate);
+        row.thdAt07 = measureThd (neutralChoice (m, 0.7, 0.5, false), input.sampleRate);
 
         double lowest = 1000.0, highest = -1000.0;
         for (int step = 0; step <= 10; ++step)

@@ -68,6 +68,19 @@ struct ModelRow
 std::vector<ModelRow> measureModels (const MonoSignal& input);
 juce::String formatModelTable (const std::vector<ModelRow>& rows);
 
-// The THD of one model at one drive (neutral setting, cabinet off) for a 220 Hz sine at -12 dBFS.
-double measureThd (int model, double drive, double sampleRate = 48000.0);
+// The THD of a 220 Hz sine at -12 dBFS played through a choice (the cabinet as the choice sets it).
+double measureThd (const RenderChoice& choice, double sampleRate = 48000.0);
+
+// One knob moved over its travel with everything else as `base` sets it: levels and spectrum on the input,
+// and the THD of the 220 Hz sine with the cabinet off.
+struct SweepPoint
+{
+    double value = 0.0;
+    Levels levels;
+    SpectralBalance balance;
+    double thdPercent = 0.0;
+};
+std::vector<SweepPoint> sweepKnob (const MonoSignal& input, const RenderChoice& base, const juce::String& knob,
+                                   const std::vector<double>& values);
+juce::String formatSweepTable (const juce::String& knob, const std::vector<SweepPoint>& points);
 } // namespace zarvo::render
