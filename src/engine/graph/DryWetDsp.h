@@ -12,7 +12,7 @@ public:
     DryWetDsp();
     ~DryWetDsp() override;
 
-    // Sizes the dry buffer to the specification's channels and maximum block size.
+    // Sizes the dry buffer for the channels and maximum block size it is prepared with.
     void prepare (const juce::dsp::ProcessSpec& spec) override;
 
     // The context's output block holds the wet signal; the dry signal is mixed into it.
