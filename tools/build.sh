@@ -53,7 +53,11 @@ run_tests() {
 case "$mode" in
     app)      exec "$build_dir/ZarvoTarnu_artefacts/$build_type/Standalone/Zarvo - Tarnu" ;;
     test)     run_tests ;;
-    sanitize) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests ;;
+    sanitize)
+        # The voicing-target tests only measure levels over long renders of paths the other tests already
+        # cover; the plain test run checks them, and leaving them out here keeps CI well inside its time.
+        CTEST_ARGS="${CTEST_ARGS:--E VoicingTargets}" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            run_tests ;;
     tsan)     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests ;;
     bench)    "$build_dir/bench/ZarvoBench" ;;
     build) ;;
