@@ -1,5 +1,6 @@
 #include "engine/amp/AmpProcessor.h"
 #include "engine/ZarvoAudioProcessor.h"
+#include "engine/graph/NodeTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -39,21 +40,7 @@ struct AmpNode
         node.prepareToPlay (rate, block);
     }
 
-    std::vector<float> run (const std::vector<float>& input, int block)
-    {
-        std::vector<float> out (input.size());
-        juce::AudioBuffer<float> buffer (1, block);
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < input.size(); start += (size_t) block)
-        {
-            const int n = (int) std::min<size_t> ((size_t) block, input.size() - start);
-            buffer.setSize (1, n, false, false, true);
-            buffer.copyFrom (0, 0, input.data() + start, n);
-            node.processBlock (buffer, midi);
-            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.begin() + (long) start);
-        }
-        return out;
-    }
+    std::vector<float> run (const std::vector<float>& input, int block) { return zarvo::test::runNode (node, input, block); }
 
     std::atomic<float> master { 0.5f };
     std::atomic<float> drive { 0.5f };
