@@ -3,6 +3,21 @@
 #include "engine/effects/EffectsSupport.h"
 
 #include <cmath>
+#include <utility>
+
+namespace
+{
+// A ramped block that runs past the end of the circular buffer is done in two parts: how many samples
+// fit before the wrap, and the ramp's gain at the wrap.
+std::pair<int, float> splitAtWrap (int length, int position, int numSamples, float startGain, float endGain) noexcept
+{
+    const int beforeWrap = juce::jmin (numSamples, length - position);
+    const float gainAtWrap = beforeWrap == numSamples
+                                 ? endGain
+                                 : startGain + (endGain - startGain) * ((float) beforeWrap / (float) numSamples);
+    return { beforeWrap, gainAtWrap };
+}
+} // namespace
 
 LofiDelayLine::LofiDelayLine (juce::dsp::ConvolutionMessageQueue& queue,
                               std::atomic<float>* feedback,
@@ -103,11 +118,7 @@ void LofiDelayLine::writeBlock (float startGain, float endGain, const juce::Audi
     workBuffer.applyGain (sourceChannel, 0, numSamples, passGain);
 
     const float* filtered = workBuffer.getReadPointer (sourceChannel);
-    const int length = delayBuffer.getNumSamples();
-    const int beforeWrap = juce::jmin (numSamples, length - position);
-    const float gainAtWrap = beforeWrap == numSamples
-                                 ? endGain
-                                 : startGain + (endGain - startGain) * ((float) beforeWrap / (float) numSamples);
+    const auto [beforeWrap, gainAtWrap] = splitAtWrap (delayBuffer.getNumSamples(), position, numSamples, startGain, endGain);
 
     if (replace)
     {
@@ -129,11 +140,7 @@ void LofiDelayLine::readBlock (float startGain, float endGain, juce::AudioBuffer
                                int sourceChannel, int destChannel, int position, bool replace)
 {
     const float* line = delayBuffer.getReadPointer (sourceChannel);
-    const int length = delayBuffer.getNumSamples();
-    const int beforeWrap = juce::jmin (numSamples, length - position);
-    const float gainAtWrap = beforeWrap == numSamples
-                                 ? endGain
-                                 : startGain + (endGain - startGain) * ((float) beforeWrap / (float) numSamples);
+    const auto [beforeWrap, gainAtWrap] = splitAtWrap (delayBuffer.getNumSamples(), position, numSamples, startGain, endGain);
 
     if (replace)
     {
