@@ -186,7 +186,18 @@ void printStageBreakdown (double seconds)
 
 int main (int argc, char** argv)
 {
-    const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
+    // --quick: one second per case; --only TEXT: just the cases whose line ("name rate block") holds TEXT,
+    // and no stage breakdown (for a profiler).
+    bool quick = false;
+    juce::String only;
+    for (int a = 1; a < argc; ++a)
+    {
+        const juce::String arg (argv[a]);
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "--only" && a + 1 < argc)
+            only = argv[++a];
+    }
     const double seconds = quick ? 1.0 : 5.0;
 
     // Settings and preset files of a benchmark run stay out of the user's home.
@@ -225,6 +236,9 @@ int main (int argc, char** argv)
         for (double rate : rates)
             for (int block : blocks)
             {
+                const auto line = scenario.name + " " + std::to_string ((int) rate) + " " + std::to_string (block);
+                if (only.isNotEmpty() && ! juce::String (line).contains (only))
+                    continue;
                 const auto r = measure (scenario, rate, block, seconds);
                 std::printf ("%-40s %8.0f %6d %11.2f%% %10.1f\n", scenario.name.c_str(), rate, block,
                              r.realtimeFraction * 100.0, r.nsPerSample);
@@ -236,7 +250,8 @@ int main (int argc, char** argv)
 
     std::printf ("\nsummary: everything on at 48000 Hz / 128 samples: %.2f%% of one core; worst case %.2f%%\n",
                  headline * 100.0, worst * 100.0);
-    printStageBreakdown (seconds);
+    if (only.isEmpty())
+        printStageBreakdown (seconds);
     juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }
