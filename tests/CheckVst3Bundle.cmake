@@ -1,5 +1,6 @@
 # Checks the built VST3 bundle: the module exports the factory and the Linux module entry points the
-# host looks for, and carries the product and vendor names.
+# host looks for, carries the product and vendor names, and keeps its FFT entry points to itself (a host that
+# loads an FFT library of the same names must not bind the plug-in's calls to it, or the reverse).
 # Usage: cmake -DBUNDLE_SO=<path to the .so inside the bundle> -P CheckVst3Bundle.cmake
 if(NOT EXISTS "${BUNDLE_SO}")
     message(FATAL_ERROR "VST3 module missing: ${BUNDLE_SO}")
@@ -13,6 +14,9 @@ foreach(symbol GetPluginFactory ModuleEntry ModuleExit)
         message(FATAL_ERROR "VST3 module does not export ${symbol}")
     endif()
 endforeach()
+if(symbols MATCHES "fftwf_")
+    message(FATAL_ERROR "VST3 module exports its FFT entry points")
+endif()
 file(STRINGS "${BUNDLE_SO}" names REGEX "^(Quillon Labs|Zarvo - Tarnu)$")
 list(REMOVE_DUPLICATES names)
 list(LENGTH names found)

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// The transform under every convolution and the tuner.
+//
+// The framework's FFT class takes the fastest engine it knows; when it is built to link a static FFT library
+// it calls seven C entry points (plan/execute/destroy for complex, real-to-complex and complex-to-real
+// transforms), and this file's implementation supplies them with our own transform. The framework's built-in
+// engine computes a real transform as a complex one of the full size, recursively and one value at a time; this
+// one computes a real transform of N points as a complex one of N/2 points, in split real/imaginary arrays, in
+// iterative passes the compiler vectorises. The entry points have hidden visibility: a host that loads another
+// library of those names never exchanges symbols with the plug-in.
+namespace zarvo::fft
+{
+// A complex forward transform (kernel e^{-2 pi i k n / m}, unscaled) of a power-of-two size m, on split arrays.
+class ComplexTransform
+{
+public:
+    explicit ComplexTransform (int size);
+
+    int size() const noexcept { return m; }
+
+    // Transforms (re, im) in place; work arrays of the same size are needed, their contents are lost.
+    // The inverse (unscaled, kernel e^{+2 pi i k n / m}) is the forward one with re and im swapped.
+    void forward (float* re, float* im, float* workRe, float* workIm) const noexcept;
+
+private:
+    int m = 1;
+    int passes = 0;
+    std::vector<float> twiddleRe, twiddleIm; // per pass, concatenated
+};
+
+// A transform plan with the semantics of the C entry points: complex forward or inverse, real-to-complex
+// (N real values to N/2 + 1 complex bins) and complex-to-real (the reverse); all unscaled, any of them in
+// place. A plan owns its work arrays, so one plan runs on one thread at a time (each framework FFT object has
+// its own plans).
+class Plan
+{
+public:
+    enum class Kind
+    {
+        complexForward,
+        complexInverse,
+        realToComplex,
+        complexToReal
+    };
+
+    // Sizes that are not a power of two (never asked for by the framework) give no plan.
+    static std::unique_ptr<Plan> create (Kind kind, int size);
+
+    Kind kind() const noexcept { return planKind; }
+    int size() const noexcept { return n; }
+
+    // Interleaved complex input/output; for the real kinds, `input` or `output` holds n real values and the other
+    // side n/2 + 1 complex values. Input and output may be the same array.
+    void execute (const float* input, float* output) const noexcept;
+
+    // How many plans have been made so far in this process (lets a test see the framework using them).
+    static std::size_t plansMade() noexcept;
+
+private:
+    Plan (Kind kind, int size);
+
+    void executeComplex (const float* input, float* output) const noexcept;
+    void executeRealToComplex (const float* input, float* output) const noexcept;
+    void executeComplexToReal (const float* input, float* output) const noexcept;
+
+    Kind planKind;
+    int n;
+    ComplexTransform transform;
+    std::vector<float> realTwiddleRe, realTwiddleIm; // e^{-2 pi i k / n}, k = 0 .. n/2
+    mutable std::vector<float> re, im, workRe, workIm;
+};
+} // namespace zarvo::fft
