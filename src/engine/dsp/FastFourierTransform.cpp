@@ -20,29 +20,105 @@ std::atomic<std::size_t> planCount { 0 };
 
 ComplexTransform::ComplexTransform (int size) : m (isPowerOfTwo (size) ? size : 1)
 {
-    while ((1 << passes) < m)
-        ++passes;
-
-    // Pass k works on sub-transforms of m >> k points and needs their first half of twiddles.
-    twiddleRe.reserve ((size_t) m);
-    twiddleIm.reserve ((size_t) m);
-    for (int pass = 0; pass < passes; ++pass)
+    // Each radix-4 pass works on sub-transforms of `length` points and needs, for the first quarter of them,
+    // the twiddles W^p, W^2p and W^3p (W = e^{-2 pi i / length}).
+    for (int length = m; length >= 4; length /= 4)
     {
-        const int length = m >> pass;
-        for (int p = 0; p < length / 2; ++p)
-        {
-            const double angle = -twoPi * (double) p / (double) length;
-            twiddleRe.push_back ((float) std::cos (angle));
-            twiddleIm.push_back ((float) std::sin (angle));
-        }
+        const int quarter = length / 4;
+        for (int power = 1; power <= 3; ++power)
+            for (int p = 0; p < quarter; ++p)
+            {
+                const double angle = -twoPi * (double) (power * p) / (double) length;
+                twiddleRe.push_back ((float) std::cos (angle));
+                twiddleIm.push_back ((float) std::sin (angle));
+            }
     }
 }
+
+namespace
+{
+struct Twiddles
+{
+    float w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+struct Complex
+{
+    float r, i;
+};
+
+struct Butterfly
+{
+    Complex y0, y1, y2, y3;
+};
+
+// One radix-4 decimation-in-frequency butterfly: the four-point transform of a, b, c, d, its outputs 1 to 3
+// turned by their twiddles.
+inline Butterfly butterfly (Complex a, Complex b, Complex c, Complex d, const Twiddles& w) noexcept
+{
+    const Complex sumAC { a.r + c.r, a.i + c.i }, difAC { a.r - c.r, a.i - c.i };
+    const Complex sumBD { b.r + d.r, b.i + d.i }, rotBD { b.i - d.i, d.r - b.r }; // -i (b - d)
+    const Complex t1 { difAC.r + rotBD.r, difAC.i + rotBD.i };
+    const Complex t2 { sumAC.r - sumBD.r, sumAC.i - sumBD.i };
+    const Complex t3 { difAC.r - rotBD.r, difAC.i - rotBD.i };
+    return { { sumAC.r + sumBD.r, sumAC.i + sumBD.i },
+             { t1.r * w.w1r - t1.i * w.w1i, t1.r * w.w1i + t1.i * w.w1r },
+             { t2.r * w.w2r - t2.i * w.w2i, t2.r * w.w2i + t2.i * w.w2r },
+             { t3.r * w.w3r - t3.i * w.w3i, t3.r * w.w3i + t3.i * w.w3r } };
+}
+
+// One butterfly column: `count` contiguous values from each of the four input quarters a, b, c, d into the
+// four outputs. A function of its own with restrict-qualified parameters, so that the compiler knows the
+// streams do not overlap and vectorises the loop.
+void radix4Column (int count, const float* __restrict ar, const float* __restrict ai, const float* __restrict br,
+                   const float* __restrict bi, const float* __restrict cr, const float* __restrict ci,
+                   const float* __restrict dr, const float* __restrict di, float* __restrict y0r,
+                   float* __restrict y0i, float* __restrict y1r, float* __restrict y1i, float* __restrict y2r,
+                   float* __restrict y2i, float* __restrict y3r, float* __restrict y3i, Twiddles w) noexcept
+{
+    for (int q = 0; q < count; ++q)
+    {
+        const auto y = butterfly ({ ar[q], ai[q] }, { br[q], bi[q] }, { cr[q], ci[q] }, { dr[q], di[q] }, w);
+        y0r[q] = y.y0.r;
+        y0i[q] = y.y0.i;
+        y1r[q] = y.y1.r;
+        y1i[q] = y.y1.i;
+        y2r[q] = y.y2.r;
+        y2i[q] = y.y2.i;
+        y3r[q] = y.y3.r;
+        y3i[q] = y.y3.i;
+    }
+}
+
+// The first pass (stride 1): the inputs are contiguous in p, the four outputs of each butterfly sit side by
+// side, and every butterfly has twiddles of its own.
+void radix4FirstPass (int quarter, const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
+                      float* __restrict yi, const float* __restrict wr, const float* __restrict wi) noexcept
+{
+    for (int p = 0; p < quarter; ++p)
+    {
+        const Twiddles w { wr[p], wi[p], wr[quarter + p], wi[quarter + p], wr[2 * quarter + p], wi[2 * quarter + p] };
+        const auto y = butterfly ({ xr[p], xi[p] }, { xr[p + quarter], xi[p + quarter] },
+                                  { xr[p + 2 * quarter], xi[p + 2 * quarter] },
+                                  { xr[p + 3 * quarter], xi[p + 3 * quarter] }, w);
+        yr[4 * p] = y.y0.r;
+        yi[4 * p] = y.y0.i;
+        yr[4 * p + 1] = y.y1.r;
+        yi[4 * p + 1] = y.y1.i;
+        yr[4 * p + 2] = y.y2.r;
+        yi[4 * p + 2] = y.y2.i;
+        yr[4 * p + 3] = y.y3.r;
+        yi[4 * p + 3] = y.y3.i;
+    }
+}
+} // namespace
 
 void ComplexTransform::forward (float* re, float* im, float* workRe, float* workIm) const noexcept
 {
     // Stockham's self-sorting decimation in frequency: every pass reads one pair of arrays and writes the
     // other, so the result comes out in natural order without a bit-reversal pass, and the innermost loop runs
-    // over contiguous values once the stride reaches the vector width.
+    // over contiguous values once the stride reaches the vector width. Radix-4 passes, and one radix-2 pass at
+    // the end when the size is an odd power of two.
     float* xr = re;
     float* xi = im;
     float* yr = workRe;
@@ -50,52 +126,46 @@ void ComplexTransform::forward (float* re, float* im, float* workRe, float* work
     const float* wr = twiddleRe.data();
     const float* wi = twiddleIm.data();
     int stride = 1;
+    int length = m;
 
-    for (int pass = 0; pass < passes; ++pass)
+    for (; length >= 4; length /= 4)
     {
-        const int half = (m >> pass) / 2;
-
+        const int quarter = length / 4;
         if (stride == 1)
         {
-            for (int p = 0; p < half; ++p)
-            {
-                const float ar = xr[p], ai = xi[p];
-                const float br = xr[p + half], bi = xi[p + half];
-                const float dr = ar - br, di = ai - bi;
-                yr[2 * p] = ar + br;
-                yi[2 * p] = ai + bi;
-                yr[2 * p + 1] = dr * wr[p] - di * wi[p];
-                yi[2 * p + 1] = dr * wi[p] + di * wr[p];
-            }
+            radix4FirstPass (quarter, xr, xi, yr, yi, wr, wi);
         }
         else
         {
-            for (int p = 0; p < half; ++p)
+            for (int p = 0; p < quarter; ++p)
             {
-                const float cr = wr[p], ci = wi[p];
-                const float* __restrict ar = xr + stride * p;
-                const float* __restrict ai = xi + stride * p;
-                const float* __restrict br = xr + stride * (p + half);
-                const float* __restrict bi = xi + stride * (p + half);
-                float* __restrict sumR = yr + stride * (2 * p);
-                float* __restrict sumI = yi + stride * (2 * p);
-                float* __restrict difR = yr + stride * (2 * p + 1);
-                float* __restrict difI = yi + stride * (2 * p + 1);
-
-                for (int q = 0; q < stride; ++q)
-                {
-                    const float dr = ar[q] - br[q], di = ai[q] - bi[q];
-                    sumR[q] = ar[q] + br[q];
-                    sumI[q] = ai[q] + bi[q];
-                    difR[q] = dr * cr - di * ci;
-                    difI[q] = dr * ci + di * cr;
-                }
+                const Twiddles w { wr[p], wi[p], wr[quarter + p], wi[quarter + p], wr[2 * quarter + p], wi[2 * quarter + p] };
+                const int in = stride * p, step = stride * quarter, out = stride * 4 * p;
+                radix4Column (stride, xr + in, xi + in, xr + in + step, xi + in + step, xr + in + 2 * step,
+                              xi + in + 2 * step, xr + in + 3 * step, xi + in + 3 * step, yr + out, yi + out,
+                              yr + out + stride, yi + out + stride, yr + out + 2 * stride, yi + out + 2 * stride,
+                              yr + out + 3 * stride, yi + out + 3 * stride, w);
             }
         }
 
-        wr += half;
-        wi += half;
-        stride *= 2;
+        wr += 3 * quarter;
+        wi += 3 * quarter;
+        stride *= 4;
+        std::swap (xr, yr);
+        std::swap (xi, yi);
+    }
+
+    if (length == 2)
+    {
+        // The last pass of an odd power of two: two-point transforms, whose twiddle is 1.
+        for (int q = 0; q < stride; ++q)
+        {
+            const float ar = xr[q], ai = xi[q], br = xr[q + stride], bi = xi[q + stride];
+            yr[q] = ar + br;
+            yi[q] = ai + bi;
+            yr[q + stride] = ar - br;
+            yi[q + stride] = ai - bi;
+        }
         std::swap (xr, yr);
         std::swap (xi, yi);
     }
@@ -207,15 +277,21 @@ void Plan::executeRealToComplex (const float* input, float* output) const noexce
     output[2 * m] = re[0] - im[0];
     output[2 * m + 1] = 0.0f;
 
-    for (int k = 1; k < m; ++k)
+    // Bins k and m - k come from the same two values: with E = (Z[k] + conj Z[m-k]) / 2 and
+    // O = (Z[k] - conj Z[m-k]) / 2i, X[k] = E + W^k O and X[m-k] = conj (E - W^k O).
+    const float* zr = re.data();
+    const float* zi = im.data();
+    const float* wr = realTwiddleRe.data();
+    const float* wi = realTwiddleIm.data();
+    for (int k = 1, j = m - 1; k <= j; ++k, --j)
     {
-        const float zr = re[(size_t) k], zi = im[(size_t) k];
-        const float cr = re[(size_t) (m - k)], ci = -im[(size_t) (m - k)]; // conj (Z[m - k])
-        const float evenR = 0.5f * (zr + cr), evenI = 0.5f * (zi + ci);
-        const float oddR = 0.5f * (zi - ci), oddI = -0.5f * (zr - cr); // (Z[k] - conj (Z[m - k])) / 2i
-        const float tr = realTwiddleRe[(size_t) k], ti = realTwiddleIm[(size_t) k];
-        output[2 * k] = evenR + tr * oddR - ti * oddI;
-        output[2 * k + 1] = evenI + tr * oddI + ti * oddR;
+        const float evenR = 0.5f * (zr[k] + zr[j]), evenI = 0.5f * (zi[k] - zi[j]);
+        const float oddR = 0.5f * (zi[k] + zi[j]), oddI = -0.5f * (zr[k] - zr[j]);
+        const float turnedR = wr[k] * oddR - wi[k] * oddI, turnedI = wr[k] * oddI + wi[k] * oddR;
+        output[2 * k] = evenR + turnedR;
+        output[2 * k + 1] = evenI + turnedI;
+        output[2 * j] = evenR - turnedR;
+        output[2 * j + 1] = turnedI - evenI;
     }
 }
 
@@ -232,16 +308,20 @@ void Plan::executeComplexToReal (const float* input, float* output) const noexce
     // imaginary parts. Like the C interface, the imaginary parts of the first and last bins are taken as 0.
     const int m = n / 2;
     const float first = input[0], last = input[2 * m];
-    for (int k = 1; k < m; ++k)
+    // Bins k and m - k again give two values at once: with E = X[k] + conj X[m-k] and
+    // O = (X[k] - conj X[m-k]) e^{+2 pi i k / n}, Z[k] = E + i O and Z[m-k] = conj E + i conj O.
+    const float* wr = realTwiddleRe.data();
+    const float* wi = realTwiddleIm.data();
+    for (int k = 1, j = m - 1; k <= j; ++k, --j)
     {
-        const float xr = input[2 * k], xi = input[2 * k + 1];
-        const float cr = input[2 * (m - k)], ci = -input[2 * (m - k) + 1]; // conj (X[m - k])
+        const float xr = input[2 * k], xi = input[2 * k + 1], cr = input[2 * j], ci = -input[2 * j + 1];
         const float evenR = xr + cr, evenI = xi + ci;
         const float dr = xr - cr, di = xi - ci;
-        const float tr = realTwiddleRe[(size_t) k], ti = -realTwiddleIm[(size_t) k]; // e^{+2 pi i k / n}
-        const float oddR = dr * tr - di * ti, oddI = dr * ti + di * tr;
+        const float oddR = dr * wr[k] + di * wi[k], oddI = di * wr[k] - dr * wi[k];
         re[(size_t) k] = evenR - oddI;
         im[(size_t) k] = evenI + oddR;
+        re[(size_t) j] = evenR + oddI;
+        im[(size_t) j] = oddR - evenI;
     }
     re[0] = first + last;
     im[0] = first - last;

@@ -29,8 +29,7 @@ public:
 
 private:
     int m = 1;
-    int passes = 0;
-    std::vector<float> twiddleRe, twiddleIm; // per pass, concatenated
+    std::vector<float> twiddleRe, twiddleIm; // per radix-4 pass: W^p, W^2p, W^3p for p < quarter, concatenated
 };
 
 // A transform plan with the semantics of the C entry points: complex forward or inverse, real-to-complex
