@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <ctime>
@@ -71,12 +72,19 @@ Result measure (const Scenario& scenario, double rate, int block, double seconds
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
-    const int blocks = (int) (rate * seconds / block) + 1;
-    const double start = threadCpuSeconds();
-    runBlocks (blocks);
-    const double cpu = threadCpuSeconds() - start;
+    // Three timed stretches, the median reported: the machine's own noise (other processes, a virtual
+    // machine's neighbours) only ever adds time, and one disturbed stretch does not move the median.
+    const int blocks = (int) (rate * seconds / 3.0 / block) + 1;
+    std::vector<double> cpu;
+    for (int stretch = 0; stretch < 3; ++stretch)
+    {
+        const double start = threadCpuSeconds();
+        runBlocks (blocks);
+        cpu.push_back (threadCpuSeconds() - start);
+    }
+    std::sort (cpu.begin(), cpu.end());
     const double samples = (double) blocks * block;
-    return { cpu / (samples / rate), cpu * 1.0e9 / samples };
+    return { cpu[1] / (samples / rate), cpu[1] * 1.0e9 / samples };
 }
 void applyEverythingOn (ZarvoAudioProcessor& p)
 {
