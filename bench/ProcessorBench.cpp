@@ -14,6 +14,9 @@
 #include <functional>
 #include <vector>
 
+// Direct against framework convolution of short responses (ShortResponseBench.cpp).
+void printShortResponseTable (double seconds);
+
 namespace
 {
 double threadCpuSeconds()
@@ -195,8 +198,9 @@ void printStageBreakdown (double seconds)
 int main (int argc, char** argv)
 {
     // --quick: one second per case; --only TEXT: just the cases whose line ("name rate block") holds TEXT,
-    // and no stage breakdown (for a profiler).
-    bool quick = false;
+    // and no stage breakdown (for a profiler); --short-responses: only the direct-against-framework convolution
+    // table of short responses.
+    bool quick = false, shortResponses = false;
     juce::String only;
     for (int a = 1; a < argc; ++a)
     {
@@ -205,6 +209,8 @@ int main (int argc, char** argv)
             quick = true;
         else if (arg == "--only" && a + 1 < argc)
             only = argv[++a];
+        else if (arg == "--short-responses")
+            shortResponses = true;
     }
     const double seconds = quick ? 1.0 : 5.0;
 
@@ -219,6 +225,13 @@ int main (int argc, char** argv)
         void logMessage (const juce::String&) override {}
     } silent;
     juce::Logger::setCurrentLogger (&silent);
+
+    if (shortResponses)
+    {
+        printShortResponseTable (quick ? 0.05 : 0.2);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
 
     std::vector<Scenario> scenarios;
     scenarios.push_back ({ "default preset", [] (ZarvoAudioProcessor&) {} });

@@ -24,8 +24,14 @@ protected:
         auto& cabSim = engine().microphones.cabSims[(size_t) slot];
         for (int k = 0; k < CabSim::numPositions; ++k)
             EXPECT_GT (cabSim.positionConvolutions[(size_t) k]->getCurrentIRSize(), 1000) << what << " position " << k;
-        EXPECT_EQ (cabSim.distanceMixer.convolution->getCurrentIRSize(), 48) << what;
-        EXPECT_EQ (cabSim.angleMixer.convolution->getCurrentIRSize(), 48) << what;
+        // The distance and angle responses play directly on the 48 kHz road; the framework convolution holds
+        // them too, as the fallback for any other rate.
+        for (auto* mixer : { &cabSim.distanceMixer, &cabSim.angleMixer })
+        {
+            ASSERT_NE (mixer->directResponse(), nullptr) << what;
+            EXPECT_EQ (mixer->directResponse()->length(), 48) << what;
+            EXPECT_EQ (mixer->convolution->getCurrentIRSize(), 48) << what;
+        }
     }
 };
 } // namespace
@@ -35,9 +41,13 @@ TEST_F (CabSimBuiltInTest, TheProcessorFindsEveryResponseOfItsStartingMicrophone
     ASSERT_FALSE (model().cabs.empty()) << "no built-in cabinet setup";
     EXPECT_EQ (logger().countStartingWith ("WARNING: "), 0) << logger().lines().joinIntoString ("\n");
 
-    prepare (48000.0, 512);
-    expectMicrophoneLoaded (0, "slot 0");
-    expectMicrophoneLoaded (1, "slot 1");
+    // The cabinet runs at 48 kHz whatever the host's rate.
+    for (double rate : { 48000.0, 44100.0, 96000.0 })
+    {
+        prepare (rate, 512);
+        expectMicrophoneLoaded (0, "slot 0 at " + std::to_string ((int) rate));
+        expectMicrophoneLoaded (1, "slot 1 at " + std::to_string ((int) rate));
+    }
 }
 
 TEST_F (CabSimBuiltInTest, EveryBuiltInMicrophoneLoadsItsFiveResponses)

@@ -1,6 +1,11 @@
 #include "engine/convolution/DryConvolutionMixer.h"
 
+#include "engine/cabinet/ImpulseResponseLookup.h"
+#include "engine/graph/NodeTestSupport.h"
+#include "support/AllocationCounter.h"
+#include "support/BlockCuts.h"
 #include "support/ProcessorFixture.h"
+#include "support/ResponseMeasure.h"
 #include "support/WavFixtures.h"
 
 #include "model/ZarvoConstants.h"
@@ -35,6 +40,21 @@ protected:
         return out;
     }
 
+    // Feeds silence until the framework convolution has swapped in a response of `size` samples, then drops
+    // the tail and any fade between responses.
+    static void settle (ZarvoConvolution& convolution, int size)
+    {
+        juce::AudioBuffer<float> silence (1, 32);
+        for (int attempt = 0; attempt < 400 && convolution.getCurrentIRSize() != size; ++attempt)
+        {
+            silence.clear();
+            convolution.process (juce::dsp::AudioBlock<float> (silence));
+            juce::Thread::sleep (2);
+        }
+        ASSERT_EQ (convolution.getCurrentIRSize(), size);
+        convolution.reset();
+    }
+
     static std::vector<float> ramp (int n)
     {
         std::vector<float> x ((size_t) n);
@@ -56,6 +76,9 @@ TEST_F (DryConvolutionMixerTest, LoadsTheWholeResponseOfItsRealSizeOnTheSharedQu
     // cut its last samples off.
     EXPECT_GT (response.getSize(), (size_t) 224);
     mixer.prepare ({ 48000.0, 513, 1 });
+    ASSERT_NE (mixer.directResponse(), nullptr);
+    EXPECT_EQ (mixer.directResponse()->length(), 48);
+    // The framework convolution holds it too, for a rate at which it cannot play directly.
     EXPECT_EQ (mixer.convolution->getCurrentIRSize(), 48);
 }
 
@@ -104,4 +127,165 @@ TEST_F (DryConvolutionMixerTest, WithoutAResponseTheBlockPassesUnchanged)
     empty.process (juce::dsp::AudioBlock<float> (buffer));
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ (buffer.getSample (0, i), (float) i);
+}
+
+// The distance and angle responses of the cabinet, at the three ends of the proportion: against a plain
+// double-precision convolution, and against the framework convolution that played them before, over blocks
+// of odd and changing sizes.
+TEST_F (DryConvolutionMixerTest, TheBuiltInResponsesPlayAsTheFrameworkConvolutionPlaysThem)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 128, 1 };
+    const std::vector<int> sizes = { 128, 7, 100, 1, 64, 33, 127 };
+    const auto x = noise (24000);
+
+    for (const char* name : { "e_ta_wav", "k_u_l_wav" })
+    {
+        SCOPED_TRACE (name);
+        int size = 0;
+        const char* data = findEmbeddedImpulseResponse (name, size);
+        ASSERT_NE (data, nullptr);
+        const auto read = ShortResponseFir::readResponse (data, size);
+        ASSERT_EQ (read->length(), 48);
+        const std::vector<float> h (read->reversedTaps.rbegin(), read->reversedTaps.rend());
+        const auto convolved = convolveExactly (x, h);
+
+        DryConvolutionMixer builtIn;
+        builtIn.attachParameters (&processor->parameterTree);
+        builtIn.setImpulseResponse (data, size, &wet);
+
+        // The way the block played them before: the framework convolution, without normalisation.
+        ZarvoConvolution framework (findConvolutionQueue (&processor->parameterTree));
+        framework.setPendingChange (data, size, false);
+        framework.prepare (spec);
+        settle (framework, 48);
+        const auto before = runInBlocks (x, sizes, [&] (auto block) { framework.process (block); });
+
+        for (float share : { 1.0f, 0.5f, 0.0f })
+        {
+            SCOPED_TRACE (share);
+            wet = share;
+            builtIn.prepare (spec);
+            ASSERT_NE (builtIn.directResponse(), nullptr);
+            const auto y = runInBlocks (x, sizes, [&] (auto block) { builtIn.process (block); });
+            if (share == 0.0f)
+            {
+                EXPECT_TRUE (bitIdentical (y, x));
+                continue;
+            }
+
+            std::vector<double> expected (x.size()), old (x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                expected[i] = share * convolved[i] + (1.0 - share) * (double) x[i];
+                old[i] = share * (double) before[i] + (1.0 - share) * (double) x[i];
+            }
+            const double error = errorDb (y, expected);
+            const double fromOld = errorDb (y, old);
+            const double oldError = errorDb (old, expected);
+            std::cout << "[ measured ] " << name << " at " << share << ": " << error << " dB from the exact convolution, "
+                      << fromOld << " dB from the framework's output (which is " << oldError << " dB from it)\n";
+            EXPECT_LT (error, -120.0);
+            EXPECT_LT (fromOld, -120.0);
+        }
+    }
+}
+
+// A response the block cannot play sample for sample at the prepared rate, or one too long to play directly,
+// plays through the framework convolution as before (which converts the rate).
+TEST_F (DryConvolutionMixerTest, OtherRatesAndLongResponsesPlayThroughTheFrameworkConvolution)
+{
+    const struct
+    {
+        const char* what;
+        double fileRate, preparedRate;
+        int length, framedLength;
+    } cases[] = {
+        { "48 kHz response at 44.1 kHz", 48000.0, 44100.0, 48, 44 },
+        { "44.1 kHz response at 48 kHz", 44100.0, 48000.0, 48, 52 },
+        { "48 kHz response at 96 kHz", 48000.0, 96000.0, 48, 96 },
+        { "a response one tap too long", 48000.0, 48000.0, ShortResponseFir::maxTaps + 1, ShortResponseFir::maxTaps + 1 },
+    };
+    wet = 1.0f;
+    const auto x = noise (6000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto h = delta (c.length, 3, 0.5f);
+        h.back() = 0.25f;
+        const auto wav = makeWav (h, c.fileRate, 24);
+        const juce::dsp::ProcessSpec spec { c.preparedRate, 96, 1 };
+
+        DryConvolutionMixer other;
+        other.attachParameters (&processor->parameterTree);
+        other.setImpulseResponse (wav.getData(), (int) wav.getSize(), &wet);
+        other.prepare (spec);
+        EXPECT_EQ (other.directResponse(), nullptr);
+        settle (*other.convolution, c.framedLength);
+
+        ZarvoConvolution framework (findConvolutionQueue (&processor->parameterTree));
+        framework.setPendingChange (wav.getData(), (int) wav.getSize(), false);
+        framework.prepare (spec);
+        settle (framework, c.framedLength);
+
+        const std::vector<int> sizes = { 96, 5, 61 };
+        const auto y = runInBlocks (x, sizes, [&] (auto block) { other.process (block); });
+        EXPECT_TRUE (bitIdentical (y, runInBlocks (x, sizes, [&] (auto block) { framework.process (block); })));
+    }
+}
+
+TEST_F (DryConvolutionMixerTest, ResetDropsTheTail)
+{
+    wet = 1.0f;
+    mixer.prepare ({ 48000.0, 64, 1 });
+    ASSERT_NE (mixer.directResponse(), nullptr);
+
+    // The impulse's echo is due three samples later, in the next block.
+    auto y = runInBlocks (delta (2, 0), { 2 }, [&] (auto block) { mixer.process (block); });
+    mixer.reset();
+    for (float v : runInBlocks (std::vector<float> (64, 0.0f), { 64 }, [&] (auto block) { mixer.process (block); }))
+        ASSERT_EQ (v, 0.0f);
+
+    // Without the reset the echo comes.
+    runInBlocks (delta (2, 0), { 2 }, [&] (auto block) { mixer.process (block); });
+    y = runInBlocks (std::vector<float> (4, 0.0f), { 4 }, [&] (auto block) { mixer.process (block); });
+    EXPECT_EQ (y[1], 0.5f);
+}
+
+// New responses set on the message thread between blocks reach the next block, and the audio thread
+// neither allocates nor frees to take them.
+TEST_F (DryConvolutionMixerTest, ANewResponseReachesTheNextBlockWithoutAllocating)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    const int delays[] = { 2, 9, 30, 47 };
+    std::vector<juce::MemoryBlock> responses;
+    for (int d : delays)
+        responses.push_back (makeWav (delta (48, d, 0.5f), 48000.0, 24));
+
+    wet = 1.0f;
+    mixer.prepare ({ 48000.0, 64, 1 });
+    juce::AudioBuffer<float> buffer (1, 64);
+    long allocations = 0, frees = 0;
+    for (int round = 0; round < 24; ++round)
+    {
+        const auto& response = responses[(size_t) round % responses.size()];
+        mixer.setImpulseResponse (response.getData(), (int) response.getSize(), &wet);
+
+        // The previous response's tail out of the way, then an impulse.
+        mixer.reset();
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        AllocationCounter::arm();
+        mixer.process (juce::dsp::AudioBlock<float> (buffer));
+        AllocationCounter::disarm();
+        allocations += AllocationCounter::allocations();
+        frees += AllocationCounter::frees();
+
+        const int delay = delays[(size_t) round % std::size (delays)];
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), i == delay ? 0.5f : 0.0f) << "round " << round << " at " << i;
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
 }
