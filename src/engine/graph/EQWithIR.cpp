@@ -31,6 +31,7 @@ void EQWithIR::prepareToPlay (double rate, int maximumExpectedSamplesPerBlock)
     lowIr.prepareToPlay (rate, maximumExpectedSamplesPerBlock);
     highIr.prepareToPlay (rate, maximumExpectedSamplesPerBlock);
     preparedBlockSize = lowIr.getPreparedBlockSize();
+    lastResponse = nullptr;
     resetRequested.store (false, std::memory_order_relaxed);
 }
 
@@ -63,11 +64,31 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (! std::isfinite (k))
         return;
 
+    // At the centre the wet share |2k - 1| is exactly 0 and the mix's gains apply at once, so the output is
+    // exactly the input: no convolution runs. Both sides still pass new responses on, so that they load now.
+    const float share = std::abs (2.0f * k - 1.0f);
+    if (share == 0.0f)
+    {
+        lowIr.applyPendingChange();
+        highIr.applyPendingChange();
+        lastResponse = nullptr;
+        return;
+    }
+
     auto& response = k < 0.5f ? lowIr : highIr;
 
     // The idle side only passes a new response on, so that it loads now rather than when the knob next
     // crosses the centre.
     (k < 0.5f ? highIr : lowIr).applyPendingChange();
+
+    // A response that sat out the last block holds the input of some earlier time: it starts from a clean
+    // tail instead, as it would in a freshly prepared band.
+    if (lastResponse != &response)
+    {
+        response.convolution.reset();
+        lastResponse = &response;
+    }
+
     const float g = wetGainForKnob (k);
     const bool inputIsClear = buffer.hasBeenCleared();
 
@@ -81,7 +102,7 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         response.processResponse (piece);
         applyNodeGain (piece, g);
 
-        dryWet.mix.store (std::abs (2.0f * k - 1.0f), std::memory_order_release);
+        dryWet.mix.store (share, std::memory_order_release);
         dryWet.process (juce::dsp::ProcessContextReplacing<float> (piece));
     });
 }

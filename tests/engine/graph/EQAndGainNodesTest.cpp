@@ -231,12 +231,113 @@ TEST_F (EQNodeTest, OnlyOneResponseRunsAndAResetWaitsForTheAudioThread)
     for (float v : runNode (*node, silence (64), 32))
         ASSERT_EQ (v, 0.0f);
 
-    // The high side has not run: crossing the centre leaves the low side's state where it was.
+    // Without a reset the echo comes in the second block.
+    runNode (*node, impulse (32), 32);
+    EXPECT_NEAR (runNode (*node, silence (32), 32)[8], 1.0f, 1.0e-5f);
+
+    // The low side sits out while the knob is across the centre: when it runs again its echo is gone.
     runNode (*node, impulse (32), 32);
     knob = 1.0f;
-    runNode (*node, silence (64), 32);
+    runNode (*node, silence (32), 32);
     knob = 0.0f;
-    EXPECT_NEAR (runNode (*node, silence (64), 32)[8], 1.0f, 1.0e-5f); // the low side's echo, where it left off
+    for (float v : runNode (*node, silence (64), 32))
+        ASSERT_EQ (v, 0.0f);
+}
+
+// At the centre nothing is convolved, but both sides still take new responses, so that they load at once.
+TEST_F (EQNodeTest, AtTheCentreNoResponseRunsButBothTakeTheirChanges)
+{
+    auto node = makeBand (modelWithBand (2, 5, 7, 8.0f, 0.0f), 2);
+    knob = 0.5f;
+    const auto input = noise (3000);
+    EXPECT_TRUE (bitIdentical (runNode (*node, input, 512), input));
+
+    node->setSoundSettings (modelWithBand (2, 9, 13, 8.0f, 0.0f));
+    EXPECT_TRUE (node->lowIr.convolution.hasPendingChange());
+    EXPECT_TRUE (node->highIr.convolution.hasPendingChange());
+    EXPECT_TRUE (bitIdentical (runNode (*node, input, 512), input));
+    EXPECT_FALSE (node->lowIr.convolution.hasPendingChange());
+    EXPECT_FALSE (node->highIr.convolution.hasPendingChange());
+}
+
+// A response that sat out the block before (the knob at the centre, or on the other side of it) starts from
+// a clean tail: from the block the knob moves on, the band plays exactly what a freshly prepared band plays
+// for the same samples. The built-in responses are long, so a stale tail would be heard for a long time.
+TEST_F (EQNodeTest, AResponseThatSatOutPlaysAsAFreshBand)
+{
+    const auto models = readBuiltInAmpModels();
+    ASSERT_FALSE (models.empty());
+    const struct
+    {
+        const char* what;
+        std::vector<float> knobs; // one per stretch of input; the last is the one compared
+    } cases[] = {
+        { "from the centre down", { 0.5f, 0.2f } },
+        { "from the centre up", { 0.5f, 0.9f } },
+        { "back down after a rest at the centre", { 0.1f, 0.5f, 0.1f } },
+        { "back up after a rest at the centre", { 0.8f, 0.5f, 0.8f } },
+        { "across the centre upwards", { 0.25f, 0.75f } },
+        { "across the centre downwards", { 1.0f, 0.0f } },
+        { "down, across and back", { 0.3f, 0.6f, 0.3f } },
+        { "up, across and back", { 0.7f, 0.4f, 0.7f } },
+    };
+    const std::vector<int> blocks = { 480, 97, 480, 1, 333 }; // odd sizes, some shorter than prepared
+    const int stretch = 4800;
+    const auto input = noise (stretch * 3, 11);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto& model = models[(size_t) 1 % models.size()];
+        auto band = makeBand (model, 1, 480);
+        auto fresh = makeBand (model, 1, 480);
+
+        // Both bands carry the same responses, with no fade between responses: preparation loads them, unless
+        // the loader thread took the request first; then it is still loading and a second preparation finds it.
+        for (auto* node : { band.get(), fresh.get() })
+        {
+            auto loaded = [node] {
+                return node->lowIr.convolution.getCurrentIRSize() > 1000 && node->highIr.convolution.getCurrentIRSize() > 1000;
+            };
+            for (int attempt = 0; attempt < 100 && ! loaded(); ++attempt)
+            {
+                juce::Thread::sleep (5);
+                node->prepareToPlay (48000.0, 480);
+            }
+            ASSERT_TRUE (loaded());
+        }
+
+        auto play = [&] (EQWithIR& node, size_t from, size_t to) {
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (1, 480);
+            juce::MidiBuffer midi;
+            for (size_t start = from, b = 0; start < to; ++b)
+            {
+                const int n = (int) std::min<size_t> ((size_t) blocks[b % blocks.size()], to - start);
+                buffer.setSize (1, n, false, false, true);
+                buffer.copyFrom (0, 0, input.data() + start, n);
+                node.processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+                start += (size_t) n;
+            }
+            return out;
+        };
+
+        size_t position = 0;
+        for (size_t k = 0; k + 1 < c.knobs.size(); ++k, position += stretch)
+        {
+            knob = c.knobs[k];
+            play (*band, position, position + stretch);
+        }
+        knob = c.knobs.back();
+        const auto moved = play (*band, position, position + stretch);
+        const auto reference = play (*fresh, position, position + stretch);
+        float largest = 0.0f;
+        for (size_t i = 0; i < moved.size(); ++i)
+            largest = std::max (largest, std::abs (moved[i] - reference[i]));
+        std::cout << "[ measured ] " << c.what << ": largest difference from a fresh band " << largest << "\n";
+        EXPECT_TRUE (bitIdentical (moved, reference));
+    }
 }
 
 TEST_F (EQNodeTest, BlocksLongerThanPreparedAndClearedBuffersAreHandled)
