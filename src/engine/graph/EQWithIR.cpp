@@ -31,7 +31,6 @@ void EQWithIR::prepareToPlay (double rate, int maximumExpectedSamplesPerBlock)
     lowIr.prepareToPlay (rate, maximumExpectedSamplesPerBlock);
     highIr.prepareToPlay (rate, maximumExpectedSamplesPerBlock);
     preparedBlockSize = lowIr.getPreparedBlockSize();
-    lastResponse = nullptr;
     resetRequested.store (false, std::memory_order_relaxed);
 }
 
@@ -71,7 +70,6 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     {
         lowIr.applyPendingChange();
         highIr.applyPendingChange();
-        lastResponse = nullptr;
         return;
     }
 
@@ -80,14 +78,6 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // The idle side only passes a new response on, so that it loads now rather than when the knob next
     // crosses the centre.
     (k < 0.5f ? highIr : lowIr).applyPendingChange();
-
-    // A response that sat out the last block holds the input of some earlier time: it starts from a clean
-    // tail instead, as it would in a freshly prepared band.
-    if (lastResponse != &response)
-    {
-        response.convolution.reset();
-        lastResponse = &response;
-    }
 
     const float g = wetGainForKnob (k);
     const bool inputIsClear = buffer.hasBeenCleared();

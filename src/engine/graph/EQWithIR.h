@@ -8,8 +8,8 @@
 // One tone band (bass, middle, trebble or presence). Below the knob's centre the signal convolved with the
 // model's "low" response at the band's gain is blended in, above it the "high" response at a gain that grows
 // towards the top; the centre leaves the signal exactly as it came. The wet share is |2k - 1|.
-// Only one response runs in a block, none at the centre; a response that did not run the block before starts
-// from a clean tail.
+// Only one response runs in a block, none at the centre; a response that sits out keeps its state and resumes
+// from it, where the wet share starts from near 0.
 class EQWithIR : public ZarvoAudioProcessorBase
 {
 public:
@@ -40,8 +40,6 @@ public:
 private:
     std::atomic<bool> resetRequested { false };
     int preparedBlockSize = 0;
-    // Audio thread: the response that ran the last block, null when none ran (the knob at its centre).
-    IRProcessor* lastResponse = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQWithIR)
 };

@@ -231,17 +231,12 @@ TEST_F (EQNodeTest, OnlyOneResponseRunsAndAResetWaitsForTheAudioThread)
     for (float v : runNode (*node, silence (64), 32))
         ASSERT_EQ (v, 0.0f);
 
-    // Without a reset the echo comes in the second block.
-    runNode (*node, impulse (32), 32);
-    EXPECT_NEAR (runNode (*node, silence (32), 32)[8], 1.0f, 1.0e-5f);
-
-    // The low side sits out while the knob is across the centre: when it runs again its echo is gone.
+    // The high side has not run: crossing the centre leaves the low side's state where it was.
     runNode (*node, impulse (32), 32);
     knob = 1.0f;
-    runNode (*node, silence (32), 32);
+    runNode (*node, silence (64), 32);
     knob = 0.0f;
-    for (float v : runNode (*node, silence (64), 32))
-        ASSERT_EQ (v, 0.0f);
+    EXPECT_NEAR (runNode (*node, silence (64), 32)[8], 1.0f, 1.0e-5f); // the low side's echo, where it left off
 }
 
 // At the centre nothing is convolved, but both sides still take new responses, so that they load at once.
@@ -260,10 +255,10 @@ TEST_F (EQNodeTest, AtTheCentreNoResponseRunsButBothTakeTheirChanges)
     EXPECT_FALSE (node->highIr.convolution.hasPendingChange());
 }
 
-// A response that sat out the block before (the knob at the centre, or on the other side of it) starts from
-// a clean tail: from the block the knob moves on, the band plays exactly what a freshly prepared band plays
-// for the same samples. The built-in responses are long, so a stale tail would be heard for a long time.
-TEST_F (EQNodeTest, AResponseThatSatOutPlaysAsAFreshBand)
+// A response that sits out (the knob at the centre, or on the other side of it) keeps its state and resumes
+// from it: when it runs again the band plays exactly what a band plays that was fed only the stretches in
+// which that response ran. The built-in responses are long, so a lost or a reset state would show.
+TEST_F (EQNodeTest, AResponseThatSatOutResumesFromItsState)
 {
     const auto models = readBuiltInAmpModels();
     ASSERT_FALSE (models.empty());
@@ -290,11 +285,11 @@ TEST_F (EQNodeTest, AResponseThatSatOutPlaysAsAFreshBand)
         SCOPED_TRACE (c.what);
         const auto& model = models[(size_t) 1 % models.size()];
         auto band = makeBand (model, 1, 480);
-        auto fresh = makeBand (model, 1, 480);
+        auto reference = makeBand (model, 1, 480);
 
         // Both bands carry the same responses, with no fade between responses: preparation loads them, unless
         // the loader thread took the request first; then it is still loading and a second preparation finds it.
-        for (auto* node : { band.get(), fresh.get() })
+        for (auto* node : { band.get(), reference.get() })
         {
             auto loaded = [node] {
                 return node->lowIr.convolution.getCurrentIRSize() > 1000 && node->highIr.convolution.getCurrentIRSize() > 1000;
@@ -323,20 +318,21 @@ TEST_F (EQNodeTest, AResponseThatSatOutPlaysAsAFreshBand)
             return out;
         };
 
+        // The side the last knob plays; the reference band hears the stretches played on that side only.
+        auto side = [] (float k) { return k < 0.5f ? -1 : (k > 0.5f ? 1 : 0); };
+        const int compared = side (c.knobs.back());
         size_t position = 0;
         for (size_t k = 0; k + 1 < c.knobs.size(); ++k, position += stretch)
         {
             knob = c.knobs[k];
             play (*band, position, position + stretch);
+            if (side (c.knobs[k]) == compared)
+                play (*reference, position, position + stretch);
         }
         knob = c.knobs.back();
-        const auto moved = play (*band, position, position + stretch);
-        const auto reference = play (*fresh, position, position + stretch);
-        float largest = 0.0f;
-        for (size_t i = 0; i < moved.size(); ++i)
-            largest = std::max (largest, std::abs (moved[i] - reference[i]));
-        std::cout << "[ measured ] " << c.what << ": largest difference from a fresh band " << largest << "\n";
-        EXPECT_TRUE (bitIdentical (moved, reference));
+        const auto resumed = play (*band, position, position + stretch);
+        const auto expected = play (*reference, position, position + stretch);
+        EXPECT_TRUE (bitIdentical (resumed, expected));
     }
 }
 
