@@ -3,7 +3,7 @@
 #   tools/build.sh app        install what is missing, build, start the standalone application
 #   tools/build.sh test       install what is missing, build (Release), run the tests
 #   tools/build.sh sanitize   the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#   tools/build.sh tsan       the same tests built with ThreadSanitizer
+#   tools/build.sh tsan       the same tests built with ThreadSanitizer (CTEST_ARGS="-L threads": the cross-thread ones)
 #   tools/build.sh bench      build and run the benchmark program
 #   tools/build.sh build      install what is missing, build only
 # Environment: BUILD_DIR, BUILD_TYPE, JOBS (default: number of cores), CTEST_ARGS (e.g. "-R Cabinet").
@@ -14,7 +14,8 @@ cd "$here"
 mode="${1:-build}"
 
 packages=(cmake ninja-build ccache g++ pkg-config juce-modules-source juce-tools libzita-resampler-dev
-          libgtest-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev)
+          libgtest-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
+          xvfb xauth xdotool imagemagick x11-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -46,8 +47,13 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DZARVO_SAN
 cmake --build "$build_dir" -j "$jobs" --target "$target"
 
 run_tests() {
+    # The interface tests need an X display: without one, the run gets its own virtual one.
+    local display=()
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+    fi
     # shellcheck disable=SC2086
-    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" ${CTEST_ARGS:-}
+    "${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" ${CTEST_ARGS:-}
 }
 
 case "$mode" in

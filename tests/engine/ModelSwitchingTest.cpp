@@ -158,7 +158,7 @@ TEST_F (ModelSwitchingTest, AnIndexOutsideTheModelsWorksOnTheFirstModel)
     }
 }
 
-TEST_F (ModelSwitchingTest, ObserversHearOfModelChangesOnlyOnTheMessageThread)
+TEST_F (ModelSwitchingTest, CrossThreadObserversHearOfModelChangesOnlyOnTheMessageThread)
 {
     CountingObserver first, second;
     processor->soundSettingsObservers = { &first, &second };

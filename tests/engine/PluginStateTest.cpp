@@ -417,7 +417,7 @@ TEST_F (PluginStateTest, ARestoreOnTheMessageThreadResizesTheEditor)
     EXPECT_EQ (editor->getHeight(), 787);
 }
 
-TEST_F (PluginStateTest, ARestoreOnAHostThreadLeavesTheMessageThreadPartsToTheMessageThread)
+TEST_F (PluginStateTest, CrossThreadARestoreOnAHostThreadLeavesTheMessageThreadPartsToTheMessageThread)
 {
     installFixtureModels (*processor, { 3, 2, 5, 4 });
     auto* editor = processor->createEditorIfNeeded();
@@ -447,7 +447,7 @@ TEST_F (PluginStateTest, ARestoreOnAHostThreadLeavesTheMessageThreadPartsToTheMe
     EXPECT_EQ (editor->getHeight(), 675);
 }
 
-TEST_F (PluginStateTest, JobsOfAHostThreadRestoreDieWithTheProcessor)
+TEST_F (PluginStateTest, CrossThreadJobsOfAHostThreadRestoreDieWithTheProcessor)
 {
     const auto block = wrap ("<ZarvoV2021.1><UserMidiSettings><MidiMapping ccNr=\"21\" chNr=\"4\" parameterName=\"drive\"/>"
                              "</UserMidiSettings></ZarvoV2021.1>");
@@ -457,7 +457,7 @@ TEST_F (PluginStateTest, JobsOfAHostThreadRestoreDieWithTheProcessor)
     pumpMessages (30);
 }
 
-TEST_F (PluginStateTest, SavingOnAHostThreadWhileThePanelEditsMappings)
+TEST_F (PluginStateTest, CrossThreadSavingOnAHostThreadWhileThePanelEditsMappings)
 {
     // Each save sees the list either before or after a change: every saved mapping is one that was set.
     std::atomic<bool> done { false };

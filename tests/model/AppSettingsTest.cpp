@@ -70,7 +70,7 @@ TEST_F (AppSettingsTest, OneInstanceCreatedOnDemand)
     EXPECT_NE (AppSettings::getInstance(), nullptr);
 }
 
-TEST_F (AppSettingsTest, ThreadsAskingAtOnceGetTheSameInstance)
+TEST_F (AppSettingsTest, CrossThreadAskersGetTheSameInstance)
 {
     std::vector<AppSettings*> seen (8, nullptr);
     std::vector<std::thread> threads;

@@ -276,7 +276,7 @@ TEST (CabModelSetupTest, JobsDoNotOutliveTheModel)
     EXPECT_TRUE (log.empty());
 }
 
-TEST_F (CabModelTest, ChangesFromAnotherThreadArriveOnTheMessageThread)
+TEST_F (CabModelTest, CrossThreadChangesArriveOnTheMessageThread)
 {
     auto saved = xml ("<UserCabSettings><CabSetting cabState=\"2\" cabId=\"1\"/></UserCabSettings>");
     std::thread host ([this, &saved]

@@ -69,7 +69,7 @@ private:
 
 // The audio thread's part of every kind of change (built-in responses, a user file, pairs of positions
 // coming and going) neither allocates nor frees.
-TEST_F (CabSimConcurrencyTest, ProcessingWithChangesPendingNeitherAllocatesNorFrees)
+TEST_F (CabSimConcurrencyTest, CrossThreadProcessingWithChangesPendingNeitherAllocatesNorFrees)
 {
     if (! AllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation counting is off under sanitizers";
@@ -111,7 +111,7 @@ TEST_F (CabSimConcurrencyTest, ProcessingWithChangesPendingNeitherAllocatesNorFr
 // The message thread changes cabinets, microphones, user files and bypass while another thread processes.
 // Nothing may crash, hang or produce a sample that is not a number; run under ThreadSanitizer this also
 // checks the hand-over for data races.
-TEST_F (CabSimConcurrencyTest, MessageThreadChangesWhileAudioRuns)
+TEST_F (CabSimConcurrencyTest, CrossThreadMessageThreadChangesWhileAudioRuns)
 {
     const auto good = writeTempFile (makeWav (delta (3000, 50), 96000.0, 24), "stress-good.wav");
     const auto bad = writeTempFile (makeWav (delta (300, 5), 88200.0, 16), "stress-bad.wav");
@@ -160,7 +160,7 @@ TEST_F (CabSimConcurrencyTest, MessageThreadChangesWhileAudioRuns)
 
 // The same on the whole processor with the built-in cabinets: the message thread switches cabinets,
 // microphones and bypass of the processor's own model while another thread runs processBlock.
-TEST_F (CabSimConcurrencyTest, ProcessorCabinetChangesWhileAudioRuns)
+TEST_F (CabSimConcurrencyTest, CrossThreadProcessorCabinetChangesWhileAudioRuns)
 {
     auto& cabModel = processor->cabMicSettingsModel;
     ASSERT_FALSE (cabModel.cabs.empty());

@@ -95,7 +95,7 @@ TEST_F (AmpGraphTest, NineNodesInOrderAfterTwoPreparations)
     EXPECT_EQ (processor->engineChain.internalBlockSize, (int) std::ceil (256 * 48000.0 / 44100.0) + 1);
 }
 
-TEST_F (AmpGraphTest, PreparedOnAnotherThreadTheGraphPlaysAtOnce)
+TEST_F (AmpGraphTest, CrossThreadPreparedOnAnotherThreadTheGraphPlaysAtOnce)
 {
     // Hosts may prepare on their own thread: the chain must be complete when preparation returns.
     std::thread host ([this] { prepare (48000.0, 512); });

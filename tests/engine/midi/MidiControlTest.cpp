@@ -212,7 +212,7 @@ TEST_F (MidiControlTest, ReplacedListsAreFreedOnTheMessageThreadOnceTheAudioThre
     EXPECT_EQ (reading.end() - reading.begin(), 3);
 }
 
-TEST_F (MidiControlTest, ListsReplacedOnAnotherThreadWaitForTheMessageThread)
+TEST_F (MidiControlTest, CrossThreadListsReplacedOnAnotherThreadWaitForTheMessageThread)
 {
     auto& list = processor->midiState.midiMappings;
     std::thread writer ([&] {

@@ -16,7 +16,7 @@ int secondPairController (int row) { return 60 + row; }
 // controller messages. Worth running under ThreadSanitizer too:
 //   ZARVO_SANITIZE=thread BUILD_DIR=build-tsan tools/build.sh build
 //   build-tsan/tests/ZarvoTests --gtest_filter='*MappingEditsRace*'
-TEST_F (ProcessorFixture, MappingEditsRaceAudioBlocksSafely)
+TEST_F (ProcessorFixture, CrossThreadMappingEditsRaceAudioBlocksSafely)
 {
     prepare (48000.0, 64);
 
