@@ -19,6 +19,17 @@ void ZarvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (document == nullptr)
         document = std::make_unique<juce::XmlElement> (ZarvoIds::stateType);
 
+    // The editor's size is kept outside the tree (the editor reports it on the message thread while a host
+    // may be saving here); it lands where the tree keeps its lastSize child, or after the tree's children.
+    if (const auto size = editorSizeMemory.getEditorSize())
+    {
+        auto* lastSize = document->getChildByName (Doc::lastSizeType);
+        if (lastSize == nullptr)
+            lastSize = document->createNewChildElement (Doc::lastSizeType);
+        lastSize->setAttribute ("width", size->x);
+        lastSize->setAttribute ("height", size->y);
+    }
+
     document->setAttribute (Doc::ampNrAttribute, ampModelList.currentAmpIndex.load());
     const auto model = getCurrentSoundSettings();
     document->setAttribute (Doc::presetNrAttribute, model != nullptr ? model->currentPresetIndex : 0);
@@ -51,6 +62,7 @@ void ZarvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         if (document->getTagName().equalsIgnoreCase (ZarvoIds::stateType))
         {
             Doc::sanitiseParameterDocument (*document);
+            rememberRestoredEditorSize (*document);
             replaceParameterState (parameterTree, juce::ValueTree::fromXml (*document));
         }
 
@@ -98,32 +110,27 @@ void ZarvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
             zarvoEditor->showTopBarPresetNotSet();
         }
         editor->setSize (processor.getLastEditorWidth(), processor.getLastEditorHeight());
+        // A size equal to the editor's own causes no resize, and so no report: the restore forgot it.
+        processor.rememberEditorSize (editor->getWidth(), editor->getHeight());
         editor->repaint();
     });
 }
 
-namespace
+// The restored document's lastSize (already within limits) becomes the size a new editor opens at. A document
+// without one gets an empty one, which a later editor fills; the tree then always holds the child.
+void ZarvoAudioProcessor::rememberRestoredEditorSize (juce::XmlElement& document)
 {
-juce::ValueTree getOrAddLastSize (juce::ValueTree& state)
-{
-    auto size = state.getChildWithName (Doc::lastSizeType);
-    if (! size.isValid())
-    {
-        size = juce::ValueTree (Doc::lastSizeType);
-        state.appendChild (size, nullptr);
-    }
-    return size;
-}
-} // namespace
+    auto* lastSize = document.getChildByName (Doc::lastSizeType);
+    if (lastSize == nullptr)
+        lastSize = document.createNewChildElement (Doc::lastSizeType);
 
-int ZarvoAudioProcessor::getLastEditorWidth()
-{
-    const int width = getOrAddLastSize (parameterTree.state).getProperty ("width", Doc::defaultEditorWidth);
-    return Doc::clampEditorWidth (width);
+    const auto read = [lastSize] (const char* name) -> std::optional<int> {
+        if (! lastSize->hasAttribute (name))
+            return std::nullopt;
+        return Doc::readEditorSizeValue (juce::var (lastSize->getStringAttribute (name)));
+    };
+    editorSizeMemory.rememberRestoredSize (read ("width"), read ("height"));
 }
 
-int ZarvoAudioProcessor::getLastEditorHeight()
-{
-    const int height = getOrAddLastSize (parameterTree.state).getProperty ("height", Doc::defaultEditorHeight);
-    return Doc::clampEditorHeight (height);
-}
+int ZarvoAudioProcessor::getLastEditorWidth() { return editorSizeMemory.getSizeToOpenAt().x; }
+int ZarvoAudioProcessor::getLastEditorHeight() { return editorSizeMemory.getSizeToOpenAt().y; }

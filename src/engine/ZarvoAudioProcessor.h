@@ -7,6 +7,7 @@
 #include "engine/ProcessorInterfaces.h"
 #include "engine/midi/MidiState.h"
 #include "engine/midi/ProgramChangeQueue.h"
+#include "engine/state/EditorSizeMemory.h"
 #include "model/CabMicSettingsModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,9 +54,12 @@ public:
     // Message thread: runs the jobs of the program changes still queued now rather than at the next timer tick.
     void runPendingProgramChanges() { programChanges.runPending(); }
 
-    // The editor size saved in the parameter tree's lastSize child (message thread only).
+    // The size a new editor opens at: the one its predecessor last had, else the restored lastSize, else
+    // 1200 x 675; always within 800 x 450 .. 1600 x 900 at 16:9. Safe on any thread.
     int getLastEditorWidth();
     int getLastEditorHeight();
+    // The editor reports its size at every resize (message thread); the state writer saves it as lastSize.
+    void rememberEditorSize (int width, int height) noexcept { editorSizeMemory.rememberEditorSize (width, height); }
 
     static BusesProperties makeBusesProperties();
 
@@ -77,6 +81,7 @@ public:
     EngineChain engineChain;
     MixedTunerEngine tunerEngine;
     MidiState midiState;
+    EditorSizeMemory editorSizeMemory;
     // Observers of model changes; they add and remove themselves on the message thread.
     std::vector<SoundSettingsChangeNotification*> soundSettingsObservers;
 
@@ -87,6 +92,7 @@ public:
     static constexpr int muteMuting = 2;
 
 private:
+    void rememberRestoredEditorSize (juce::XmlElement& document);
     void applyOutputMute (juce::AudioBuffer<float>& buffer);
 
     // Model and preset switching (ProcessorSwitching.cpp).

@@ -1,22 +1,44 @@
 #pragma once
 
+#include "ui/MainComponent.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
 
 class ZarvoAudioProcessor;
 
-// Until the full editor exists, the framework's generic editor shows every parameter.
-class ZarvoAudioProcessorEditor : public juce::GenericAudioProcessorEditor
+// The plug-in's editor: the 1600 x 900 design of MainComponent scaled to the window, resizable by the user and
+// the host within 800 x 450 .. 1600 x 900 at 16:9. It opens at the size its predecessor had and tells the
+// processor its size at every resize, for the saved state.
+class ZarvoAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit ZarvoAudioProcessorEditor (ZarvoAudioProcessor& processor);
     ~ZarvoAudioProcessorEditor() override;
 
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
     // Called by the processor's refresh jobs on the message thread after a model or preset change or a state
-    // restore. The top bar fills them in: the first refreshes its amplifier-model and preset lists, the
-    // second shows the preset choice as not set. Until the top bar exists they do nothing.
-    void updateTopBarLists() {}
-    void showTopBarPresetNotSet() {}
+    // restore: the first refreshes the top bar's amplifier-model and preset lists, the second shows the preset
+    // choice as not set.
+    void updateTopBarLists();
+    void showTopBarPresetNotSet();
+
+    MainComponent& getMainComponent() noexcept { return mainComponent; }
+    AmpTopBar& getTopBar() noexcept { return mainComponent.getTopBar(); }
+
+    // The size a new editor opens at: the saved size when it fits into the display's user area (a size equal
+    // to it fits), else the smallest size. Without a display the default size.
+    static juce::Point<int> chooseInitialSize (juce::Point<int> savedSize, std::optional<juce::Rectangle<int>> userArea);
+    // The user area of the display marked as main, else of the first display, else none.
+    static std::optional<juce::Rectangle<int>> findMainUserArea (const juce::Array<juce::Displays::Display>& displays);
 
 private:
-    ZarvoAudioProcessor& zarvoProcessor;
+    ZarvoAudioProcessor& audioProcessor;
+    MainComponent mainComponent;
+    std::unique_ptr<juce::ComponentBoundsConstrainer> constrainer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvoAudioProcessorEditor)
 };

@@ -3,9 +3,31 @@
 #include "model/XmlReading.h"
 
 #include <cmath>
+#include <limits>
 
 namespace PluginStateDocument
 {
+juce::Point<int> fitEditorSize (int width, int height)
+{
+    const int w = clampEditorWidth (width);
+    const double heightAt16to9 = w * 9.0 / 16.0;
+    int h = clampEditorHeight (height);
+    if (std::abs (h - heightAt16to9) > 1.0)
+        h = clampEditorHeight (juce::roundToInt (heightAt16to9));
+    return { w, h };
+}
+
+int readEditorSizeValue (const juce::var& value)
+{
+    if (value.isString())
+        return value.toString().getIntValue();
+
+    const double number = value;
+    if (! std::isfinite (number))
+        return 0;
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), number);
+}
+
 void removeChildrenIgnoringCase (juce::XmlElement& parent, const char* tag)
 {
     for (auto* child = parent.getFirstChildElement(); child != nullptr;)
@@ -60,7 +82,7 @@ void clampSizeAttribute (juce::XmlElement& element, const char* name, int (*clam
         return;
 
     // The editor reads the size the way the value tree turns text into an int.
-    const int saved = juce::var (element.getStringAttribute (name));
+    const int saved = readEditorSizeValue (juce::var (element.getStringAttribute (name)));
     const int kept = clamp (saved);
     if (kept != saved)
         element.setAttribute (name, kept);

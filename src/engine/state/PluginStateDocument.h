@@ -2,7 +2,7 @@
 
 #include "engine/midi/MidiMappingList.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 #include <vector>
@@ -28,6 +28,14 @@ static constexpr int defaultEditorHeight = 675;
 
 inline int clampEditorWidth (int width) { return juce::jlimit (minEditorWidth, maxEditorWidth, width); }
 inline int clampEditorHeight (int height) { return juce::jlimit (minEditorHeight, maxEditorHeight, height); }
+
+// A saved size as the editor may take it: the width within its limits, the height within its limits and at
+// 16:9 to that width (a height within a pixel of it, as the constrainer's rounding leaves it, is kept).
+juce::Point<int> fitEditorSize (int width, int height);
+
+// A saved size attribute read as an int the way the value tree turns text into one; a number that is not
+// finite reads as 0. Nothing outside the int range gets through.
+int readEditorSizeValue (const juce::var& value);
 
 // Deletes every child element whose tag equals `tag` ignoring letter case.
 void removeChildrenIgnoringCase (juce::XmlElement& parent, const char* tag);

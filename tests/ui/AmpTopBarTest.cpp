@@ -1,0 +1,267 @@
+#include "ui/EditorFixture.h"
+
+namespace
+{
+using namespace zarvo::test;
+
+class AmpTopBarTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        bar = &openEditor().getTopBar();
+        bar->showMessageBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answer) {
+            shownBoxes.push_back (options);
+            pendingAnswer = std::move (answer);
+        };
+    }
+
+    void answer (int result)
+    {
+        ASSERT_TRUE (pendingAnswer != nullptr);
+        auto call = std::move (pendingAnswer);
+        pendingAnswer = nullptr;
+        call (result);
+    }
+
+    SoundSettings& model (int index) { return *processor->ampModelList.amps[(size_t) index]; }
+
+    // The user presets of a model as its file holds them, read from disk by a new reader.
+    juce::StringArray presetNamesOnDisk (int index)
+    {
+        juce::PropertiesFile file (model (index).userPresetFileOptions);
+        juce::StringArray names;
+        if (const auto stored = juce::parseXML (file.getValue (SoundSettings::userPresetsKey)))
+            for (auto* preset : stored->getChildIterator())
+                names.add (preset->getStringAttribute ("name"));
+        return names;
+    }
+
+    void typeName (const juce::String& name)
+    {
+        bar->saveButton->triggerClick();
+        pumpMessages (5);
+        ASSERT_TRUE (bar->nameEditor->isVisible());
+        bar->nameEditor->setText (name, false);
+    }
+
+    // The name editor hands Return and Escape to its listeners on the next turn of the message loop.
+    void pressKey (int key)
+    {
+        bar->nameEditor->keyPressed (juce::KeyPress (key));
+        pumpMessages (5);
+    }
+
+    void saveAs (const juce::String& name)
+    {
+        typeName (name);
+        pressKey (juce::KeyPress::returnKey);
+    }
+
+    AmpTopBar* bar = nullptr;
+    std::vector<juce::MessageBoxOptions> shownBoxes;
+    std::function<void (int)> pendingAnswer;
+};
+} // namespace
+
+TEST_F (AmpTopBarTest, ListsShowTheModelsAndTheCurrentModelsPresets)
+{
+    EXPECT_EQ (bar->ampComboBox->getNumItems(), 3);
+    EXPECT_EQ (bar->ampComboBox->getText(), "Fixture 0");
+    EXPECT_EQ (bar->presetComboBox->getNumItems(), 3);
+    EXPECT_EQ (bar->presetComboBox->getSelectedItemIndex(), 0);
+    EXPECT_EQ (bar->ampLabel->getText(), "AMP");
+    EXPECT_EQ (bar->presetLabel->getText(), "PRESET\n");
+    EXPECT_EQ (bar->presetComboBox->getBounds(), juce::Rectangle<int> (1348, 33, 200, 39));
+    EXPECT_EQ (bar->saveButton->getBounds(), juce::Rectangle<int> (1395, 81, 46, 16));
+    EXPECT_EQ (&bar->saveButton->getLookAndFeel(), &bar->presetButtonLookAndFeel.get());
+    EXPECT_FALSE (bar->nameEditor->isVisible());
+}
+
+TEST_F (AmpTopBarTest, ChoosingAModelEmptiesThePresetChoiceUntilAPresetIsChosen)
+{
+    bar->ampComboBox->setSelectedItemIndex (2, juce::sendNotificationSync);
+    EXPECT_EQ (processor->ampModelList.currentAmpIndex.load(), 2);
+    pumpMessages (20);
+    EXPECT_EQ (bar->presetComboBox->getNumItems(), 4);
+    EXPECT_EQ (bar->presetComboBox->getSelectedId(), 0);
+    EXPECT_EQ (bar->presetComboBox->getText(), "");
+
+    bar->presetComboBox->setSelectedItemIndex (3, juce::sendNotificationSync);
+    EXPECT_EQ (model (2).currentPresetIndex, 3);
+    EXPECT_FLOAT_EQ (parameterOf (*processor, ZarvoIds::drive).convertFrom0to1 (parameterValue (*processor, ZarvoIds::drive)),
+                     fixtureDrive (2, 3));
+    pumpMessages (20);
+    EXPECT_EQ (bar->presetComboBox->getSelectedItemIndex(), 3);
+}
+
+TEST_F (AmpTopBarTest, ARestoredStateShowsTheModelAndNoPreset)
+{
+    closeEditorOf (processor.get());
+    restore ("<ZarvoV2021.1 AmpNr=\"1\"/>");
+    auto& fresh = openEditor().getTopBar();
+    EXPECT_EQ (fresh.ampComboBox->getText(), "Fixture 1");
+    EXPECT_EQ (fresh.presetComboBox->getSelectedId(), 0);
+    EXPECT_EQ (fresh.presetComboBox->getText(), "");
+
+    // A restore with the editor open does the same at once.
+    fresh.presetComboBox->setSelectedItemIndex (1, juce::dontSendNotification);
+    restore ("<ZarvoV2021.1 AmpNr=\"2\"/>");
+    EXPECT_EQ (fresh.ampComboBox->getText(), "Fixture 2");
+    EXPECT_EQ (fresh.presetComboBox->getSelectedId(), 0);
+}
+
+TEST_F (AmpTopBarTest, SaveShowsTheNameEditorThenSavesUnderTheNameOrUntitled)
+{
+    const float driveBefore = parameterValue (*processor, ZarvoIds::drive);
+    bar->saveButton->triggerClick();
+    pumpMessages (5);
+    EXPECT_TRUE (bar->nameEditor->isVisible());
+    EXPECT_TRUE (presetNamesOnDisk (0).isEmpty());
+
+    // SAVE again with nothing typed.
+    bar->saveButton->triggerClick();
+    pumpMessages (5);
+    EXPECT_FALSE (bar->nameEditor->isVisible());
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Untitled"));
+
+    // Return saves the typed name; the preset choice shows it, last, and the sound is unchanged.
+    saveAs ("Crunchy");
+    EXPECT_FALSE (bar->nameEditor->isVisible());
+    EXPECT_EQ (bar->nameEditor->getText(), "");
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Untitled", "Crunchy"));
+    EXPECT_EQ (bar->presetComboBox->getNumItems(), 5);
+    EXPECT_EQ (bar->presetComboBox->getSelectedItemIndex(), 4);
+    EXPECT_EQ (bar->presetComboBox->getText(), "Crunchy");
+    EXPECT_EQ (parameterValue (*processor, ZarvoIds::drive), driveBefore);
+
+    // The same name again: both kept.
+    saveAs ("Crunchy");
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Untitled", "Crunchy", "Crunchy"));
+
+    // The saved state is the sound: the parameters and exactly one cabinet element.
+    const auto& saved = *model (0).presets.back()->state;
+    EXPECT_EQ (saved.getTagName(), ZarvoIds::stateType);
+    int cabElements = 0;
+    for (auto* child : saved.getChildIterator())
+        cabElements += child->getTagName().equalsIgnoreCase ("UserCabSettings") ? 1 : 0;
+    EXPECT_EQ (cabElements, 1);
+
+    // Escape hides and empties the editor and saves nothing.
+    typeName ("Never");
+    pressKey (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (bar->nameEditor->isVisible());
+    EXPECT_EQ (bar->nameEditor->getText(), "");
+    EXPECT_EQ (presetNamesOnDisk (0).size(), 3);
+    EXPECT_TRUE (shownBoxes.empty());
+}
+
+TEST_F (AmpTopBarTest, DeleteAsksAndRemovesTheUserPresetOnlyOnYes)
+{
+    saveAs ("Keep");
+    saveAs ("Gone");
+    ASSERT_EQ (model (0).currentPresetIndex, 4);
+    const float driveBefore = parameterValue (*processor, ZarvoIds::drive);
+
+    bar->deleteButton->triggerClick();
+    pumpMessages (5);
+    ASSERT_EQ (shownBoxes.size(), 1u);
+    EXPECT_EQ (shownBoxes[0].getTitle(), "Are you sure?");
+    EXPECT_EQ (shownBoxes[0].getMessage(), "Do you want to delete Gone preset?");
+    EXPECT_EQ (shownBoxes[0].getIconType(), juce::MessageBoxIconType::QuestionIcon);
+    ASSERT_EQ (shownBoxes[0].getNumButtons(), 2);
+    EXPECT_EQ (shownBoxes[0].getButtonText (0), "Yes");
+    EXPECT_EQ (shownBoxes[0].getButtonText (1), "No");
+
+    answer (0);
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Keep", "Gone"));
+    EXPECT_EQ (model (0).presets.size(), 5u);
+
+    bar->deleteButton->triggerClick();
+    pumpMessages (5);
+    answer (1);
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Keep"));
+    EXPECT_EQ (model (0).presets.size(), 4u);
+    EXPECT_EQ (model (0).currentPresetIndex, 0);
+    EXPECT_EQ (bar->presetComboBox->getSelectedItemIndex(), 0);
+    EXPECT_EQ (parameterValue (*processor, ZarvoIds::drive), driveBefore);
+}
+
+TEST_F (AmpTopBarTest, DeleteOnAFactoryPresetDoesNothing)
+{
+    model (0).currentPresetIndex = 1;
+    bar->deleteButton->triggerClick();
+    pumpMessages (5);
+    EXPECT_TRUE (shownBoxes.empty());
+    EXPECT_EQ (model (0).presets.size(), 3u);
+}
+
+TEST_F (AmpTopBarTest, TheAnswerDeletesThePresetItNamedAfterAProgramChange)
+{
+    saveAs ("Named");
+    saveAs ("Other");
+    model (0).currentPresetIndex = 3; // "Named"
+    bar->deleteButton->triggerClick();
+    pumpMessages (5);
+    ASSERT_EQ (shownBoxes.back().getMessage(), "Do you want to delete Named preset?");
+
+    // While the question is open a program change moves to the user preset "Other".
+    processor->runProgramChange (4);
+    pumpMessages (20);
+    ASSERT_EQ (model (0).currentPresetIndex, 4);
+
+    answer (1);
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Other"));
+    // "Other" is still the current preset.
+    EXPECT_EQ (model (0).presets[(size_t) model (0).currentPresetIndex]->name, "Other");
+    EXPECT_EQ (bar->presetComboBox->getText(), "Other");
+
+    // A model change meanwhile: the question's preset goes from its own model.
+    saveAs ("Fresh");
+    bar->deleteButton->triggerClick();
+    pumpMessages (5);
+    processor->runProgramChange (10);
+    pumpMessages (20);
+    answer (1);
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Other"));
+    EXPECT_EQ (processor->ampModelList.currentAmpIndex.load(), 1);
+}
+
+TEST_F (AmpTopBarTest, AnAnswerAfterTheEditorClosedReachesNothing)
+{
+    saveAs ("Stays");
+    bar->deleteButton->triggerClick();
+    pumpMessages (5);
+    ASSERT_TRUE (pendingAnswer != nullptr);
+    closeEditorOf (processor.get());
+    answer (1);
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Stays"));
+    EXPECT_EQ (model (0).presets.size(), 4u);
+}
+
+TEST_F (AmpTopBarTest, AFileThatCannotBeWrittenIsShownAndTheListStaysAsTheFileHoldsIt)
+{
+    saveAs ("OnDisk");
+    const auto file = model (0).userPresetFileOptions.getDefaultFile();
+    // A folder where the file should be: nothing can be written there.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+
+    saveAs ("Lost");
+    ASSERT_EQ (shownBoxes.size(), 1u);
+    EXPECT_EQ (shownBoxes[0].getIconType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (shownBoxes[0].getMessage().contains (file.getFullPathName()));
+    EXPECT_EQ (model (0).presets.size(), 4u);
+    EXPECT_EQ (model (0).currentPresetIndex, 3);
+    EXPECT_EQ (bar->presetComboBox->getNumItems(), 4);
+
+    bar->deleteButton->triggerClick();
+    pumpMessages (5);
+    answer (1);
+    ASSERT_EQ (shownBoxes.size(), 3u);
+    EXPECT_TRUE (shownBoxes[2].getMessage().contains (file.getFullPathName()));
+    EXPECT_EQ (model (0).presets.size(), 4u);
+    EXPECT_EQ (model (0).presets.back()->name, "OnDisk");
+    file.deleteRecursively();
+}
