@@ -16,6 +16,7 @@
 
 // Direct against framework convolution of short responses (ShortResponseBench.cpp).
 void printShortResponseTable (double seconds);
+void printEditorCosts (bool quick);
 
 namespace
 {
@@ -199,8 +200,8 @@ int main (int argc, char** argv)
 {
     // --quick: one second per case; --only TEXT: just the cases whose line ("name rate block") holds TEXT,
     // and no stage breakdown (for a profiler); --short-responses: only the direct-against-framework convolution
-    // table of short responses.
-    bool quick = false, shortResponses = false;
+    // table of short responses; --editor: only the editor's repaint and idle costs.
+    bool quick = false, shortResponses = false, editorCosts = false;
     juce::String only;
     for (int a = 1; a < argc; ++a)
     {
@@ -211,6 +212,8 @@ int main (int argc, char** argv)
             only = argv[++a];
         else if (arg == "--short-responses")
             shortResponses = true;
+        else if (arg == "--editor")
+            editorCosts = true;
     }
     const double seconds = quick ? 1.0 : 5.0;
 
@@ -225,6 +228,13 @@ int main (int argc, char** argv)
         void logMessage (const juce::String&) override {}
     } silent;
     juce::Logger::setCurrentLogger (&silent);
+
+    if (editorCosts)
+    {
+        printEditorCosts (quick);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
 
     if (shortResponses)
     {
