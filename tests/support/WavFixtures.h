@@ -13,6 +13,10 @@ juce::MemoryBlock makeWav (const std::vector<float>& samples, double rate, int b
 // A 32-bit integer PCM WAV file written by hand (the framework writes 32 bits as float).
 juce::MemoryBlock makeInt32Wav (const std::vector<float>& samples, double rate);
 
+// The WAV file with `count` metadata chunks put between its format and data chunks, as audio editors write
+// them: LIST/INFO, bext, iXML and JUNK in turn, some of odd length (padded to an even size), some empty.
+juce::MemoryBlock withChunksBeforeData (const juce::MemoryBlock& wav, int count);
+
 // An impulse of `gain` at `delay`, `length` samples long.
 std::vector<float> delta (int length, int delay = 0, float gain = 1.0f);
 
