@@ -28,12 +28,12 @@ void usage()
         "      plays IN through a model and preset (number or name; default: model 0, its default preset),\n"
         "      with parameters set over the preset; OUT is stereo 24-bit, latency removed, S seconds of tail (1)\n"
         "  ZarvoRender presets [--tail S] IN.wav [OUTDIR]\n"
-        "      plays IN through every factory preset of every model, prints levels and spectra, and writes\n"
-        "      OUTDIR/<model>-<nn>-<preset>.wav when OUTDIR is given\n"
+        "      plays IN through every factory preset of every model, prints loudness, levels and spectra against\n"
+        "      the voicing targets, and writes OUTDIR/<model>-<nn>-<preset>.wav when OUTDIR is given\n"
         "  ZarvoRender sweep [--model M] [--preset P] [--set id=value]... [--knob ID] IN.wav\n"
         "      moves one knob (default drive) from 0 to 1 in tenths, everything else as the preset sets it (without\n"
-        "      --preset: the model's neutral setting, every knob centred and every pedal off); levels, spectrum\n"
-        "      and the THD of a 220 Hz sine at -12 dBFS with the cabinet off\n"
+        "      --preset: the model's neutral setting, every knob centred and every pedal off); loudness, levels,\n"
+        "      spectrum and the THD of a 220 Hz sine at -12 dBFS with the cabinet off\n"
         "  ZarvoRender measure [IN.wav]\n"
         "      the voicing table of every model (default input: the synthesised DI)\n"
         "  --descriptions FOLDER (any command): play the plain model descriptions in FOLDER (such as\n"
@@ -151,9 +151,12 @@ int commandMakeDi (const Arguments& args)
     if (! writeWavFile (juce::File::getCurrentWorkingDirectory().getChildFile (args.positional[0]), di, error))
         return fail (error);
     float* channels[] = { di.samples.data() };
-    const auto levels = measureLevels (juce::AudioBuffer<float> (channels, 1, (int) di.samples.size()));
-    std::printf ("%s: %.2f s, peak %.2f dBFS, RMS %.2f dBFS\n", args.positional[0].toRawUTF8(),
-                 (double) di.samples.size() / rate, levels.peakDb, levels.rmsDb);
+    const juce::AudioBuffer<float> buffer (channels, 1, (int) di.samples.size());
+    const auto levels = measureLevels (buffer);
+    const auto loudness = measureLoudness (buffer, rate);
+    std::printf ("%s: %.2f s, peak %.2f dBFS, RMS %.2f dBFS, %.2f LUFS, true peak %.2f dBTP\n",
+                 args.positional[0].toRawUTF8(), (double) di.samples.size() / rate, levels.peakDb, levels.rmsDb,
+                 loudness.integratedLufs, loudness.truePeakDb);
     return 0;
 }
 
@@ -209,7 +212,9 @@ int commandRender (const Arguments& args)
         return fail (error);
 
     const auto levels = measureLevels (result.output, 0, (int) input.samples.size());
-    std::printf ("%s: RMS %.2f dBFS, peak %.2f dBFS\n", args.positional[1].toRawUTF8(), levels.rmsDb, levels.peakDb);
+    const auto loudness = measureLoudness (result.output, input.sampleRate, 0, (int) input.samples.size());
+    std::printf ("%s: %.2f LUFS, true peak %.2f dBTP, RMS %.2f dBFS, peak %.2f dBFS\n", args.positional[1].toRawUTF8(),
+                 loudness.integratedLufs, loudness.truePeakDb, levels.rmsDb, levels.peakDb);
     return 0;
 }
 
@@ -246,9 +251,12 @@ int commandPresets (const Arguments& args)
     juce::AudioBuffer<float> dry (1, (int) input.samples.size());
     dry.copyFrom (0, 0, input.samples.data(), (int) input.samples.size());
     const auto levels = measureLevels (dry);
+    const auto loudness = measureLoudness (dry, input.sampleRate);
     const auto balance = measureSpectralBalance (dry, input.sampleRate);
-    std::printf ("\ninput: RMS %.1f dBFS, peak %.1f dBFS, crest %.1f dB, <150 Hz %.1f dB, >6 kHz %.1f dB\n", levels.rmsDb,
-                 levels.peakDb, levels.crestDb(), balance.lowShareDb, balance.highShareDb);
+    std::printf ("\ninput: %.1f LUFS, true peak %.1f dBTP, RMS %.1f dBFS, peak %.1f dBFS, crest %.1f dB, <150 Hz %.1f dB, "
+                 ">6 kHz %.1f dB\n",
+                 loudness.integratedLufs, loudness.truePeakDb, levels.rmsDb, levels.peakDb, levels.crestDb(),
+                 balance.lowShareDb, balance.highShareDb);
     return presetTargetsMet (rows) ? 0 : 1;
 }
 

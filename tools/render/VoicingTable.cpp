@@ -54,6 +54,7 @@ std::vector<PresetRow> measureFactoryPresets (const MonoSignal& input,
             if (result.error.isEmpty())
             {
                 row.levels = measureLevels (result.output, 0, (int) input.samples.size());
+                row.loudness = measureLoudness (result.output, input.sampleRate, 0, (int) input.samples.size());
                 juce::AudioBuffer<float> span (result.output.getArrayOfWritePointers(), 2, (int) input.samples.size());
                 row.balance = measureSpectralBalance (span, input.sampleRate);
                 if (each)
@@ -72,10 +73,12 @@ bool presetTargetsMet (const std::vector<PresetRow>& rows)
 juce::String formatPresetTable (const std::vector<PresetRow>& rows)
 {
     juce::String out;
-    out << "| model | preset | RMS dBFS | peak dBFS | crest dB | <150 Hz dB | >6 kHz dB | targets |\n"
-        << "|---|---|---:|---:|---:|---:|---:|---|\n";
+    out << "| model | preset | LUFS | true peak dBTP | RMS dBFS | peak dBFS | crest dB | <150 Hz dB | >6 kHz dB | "
+           "targets |\n"
+        << "|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const auto& r : rows)
-        out << "| " << r.modelName << " | " << r.presetName << " | " << juce::String (r.levels.rmsDb, 1) << " | "
+        out << "| " << r.modelName << " | " << r.presetName << " | " << juce::String (r.loudness.integratedLufs, 1)
+            << " | " << juce::String (r.loudness.truePeakDb, 1) << " | " << juce::String (r.levels.rmsDb, 1) << " | "
             << juce::String (r.levels.peakDb, 1) << " | " << juce::String (r.levels.crestDb(), 1) << " | "
             << juce::String (r.balance.lowShareDb, 1) << " | " << juce::String (r.balance.highShareDb, 1) << " | "
             << (r.levelOk() ? (r.peakOk() ? "ok" : "CLIPS") : (r.peakOk() ? "LEVEL" : "LEVEL, CLIPS")) << " |\n";
@@ -106,6 +109,7 @@ std::vector<SweepPoint> sweepKnob (const MonoSignal& input, const RenderChoice& 
         point.value = value;
         juce::AudioBuffer<float> output;
         point.levels = renderLevels (input, choice, &output);
+        point.loudness = measureLoudness (output, input.sampleRate);
         point.balance = measureSpectralBalance (output, input.sampleRate);
         choice.overrides.push_back ({ ZarvoIds::cabOn, 0.0f });
         point.thdPercent = measureThd (choice, input.sampleRate);
@@ -117,10 +121,12 @@ std::vector<SweepPoint> sweepKnob (const MonoSignal& input, const RenderChoice& 
 juce::String formatSweepTable (const juce::String& knob, const std::vector<SweepPoint>& points)
 {
     juce::String out;
-    out << "| " << knob << " | RMS dBFS | peak dBFS | crest dB | THD 220 Hz % | <150 Hz dB | >6 kHz dB |\n"
-        << "|---:|---:|---:|---:|---:|---:|---:|\n";
+    out << "| " << knob
+        << " | LUFS | true peak dBTP | RMS dBFS | peak dBFS | crest dB | THD 220 Hz % | <150 Hz dB | >6 kHz dB |\n"
+        << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const auto& p : points)
-        out << "| " << juce::String (p.value, 2) << " | " << juce::String (p.levels.rmsDb, 1) << " | "
+        out << "| " << juce::String (p.value, 2) << " | " << juce::String (p.loudness.integratedLufs, 1) << " | "
+            << juce::String (p.loudness.truePeakDb, 1) << " | " << juce::String (p.levels.rmsDb, 1) << " | "
             << juce::String (p.levels.peakDb, 1) << " | " << juce::String (p.levels.crestDb(), 1) << " | "
             << juce::String (p.thdPercent, 1) << " | " << juce::String (p.balance.lowShareDb, 1) << " | "
             << juce::String (p.balance.highShareDb, 1) << " |\n";
@@ -141,6 +147,7 @@ std::vector<ModelRow> measureModels (const MonoSignal& input)
             point.drive = drive;
             juce::AudioBuffer<float> output;
             point.levels = renderLevels (input, neutralChoice (m, drive), &output);
+            point.loudness = measureLoudness (output, input.sampleRate);
             point.balance = measureSpectralBalance (output, input.sampleRate);
             point.thdPercent = measureThd (neutralChoice (m, drive, 0.5, false), input.sampleRate);
             point.masterSpanDb = renderLevels (input, neutralChoice (m, drive, 1.0)).rmsDb
@@ -170,13 +177,15 @@ std::vector<ModelRow> measureModels (const MonoSignal& input)
 juce::String formatModelTable (const std::vector<ModelRow>& rows)
 {
     juce::String out;
-    out << "| model | drive | RMS dBFS | crest dB | THD 220 Hz % | master 0.25->1 dB | <150 Hz dB | >6 kHz dB |\n"
-        << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    out << "| model | drive | LUFS | true peak dBTP | RMS dBFS | crest dB | THD 220 Hz % | master 0.25->1 dB | <150 Hz dB | "
+           ">6 kHz dB |\n"
+        << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const auto& r : rows)
         for (const auto& p : r.points)
-            out << "| " << r.name << " | " << juce::String (p.drive, 1) << " | " << juce::String (p.levels.rmsDb, 1)
-                << " | " << juce::String (p.levels.crestDb(), 1) << " | " << juce::String (p.thdPercent, 1) << " | "
-                << juce::String (p.masterSpanDb, 1) << " | " << juce::String (p.balance.lowShareDb, 1) << " | "
+            out << "| " << r.name << " | " << juce::String (p.drive, 1) << " | "
+                << juce::String (p.loudness.integratedLufs, 1) << " | " << juce::String (p.loudness.truePeakDb, 1)
+                << " | " << juce::String (p.levels.rmsDb, 1) << " | " << juce::String (p.levels.crestDb(), 1) << " | "
+                << juce::String (p.thdPercent, 1) << " | " << juce::String (p.masterSpanDb, 1) << " | " << juce::String (p.balance.lowShareDb, 1) << " | "
                 << juce::String (p.balance.highShareDb, 1) << " |\n";
     out << "\n| model | THD at drive 0.3 % | THD at drive 0.7 % | level spread over drive 0..1 dB |\n"
         << "|---|---:|---:|---:|\n";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioFiles.h"
+#include "Loudness.h"
 #include "Measurements.h"
 #include "OfflineRender.h"
 
@@ -28,6 +29,7 @@ struct PresetRow
     int preset = 0;
     juce::String presetName;
     Levels levels;
+    Loudness loudness;
     SpectralBalance balance;
 
     bool levelOk() const { return std::abs (levels.rmsDb - targets::presetRmsDb) <= targets::presetRmsToleranceDb; }
@@ -52,6 +54,7 @@ struct DrivePoint
 {
     double drive = 0.0;
     Levels levels;           // reference input, master 0.5
+    Loudness loudness;
     double thdPercent = 0.0; // 220 Hz sine at -12 dBFS, cabinet off
     double masterSpanDb = 0.0; // output level at master 1 minus at master 0.25
     SpectralBalance balance;
@@ -71,12 +74,13 @@ juce::String formatModelTable (const std::vector<ModelRow>& rows);
 // The THD of a 220 Hz sine at -12 dBFS played through a choice (the cabinet as the choice sets it).
 double measureThd (const RenderChoice& choice, double sampleRate = 48000.0);
 
-// One knob moved over its travel with everything else as `base` sets it: levels and spectrum on the input,
-// and the THD of the 220 Hz sine with the cabinet off.
+// One knob moved over its travel with everything else as `base` sets it: levels, loudness and spectrum on the
+// input, and the THD of the 220 Hz sine with the cabinet off.
 struct SweepPoint
 {
     double value = 0.0;
     Levels levels;
+    Loudness loudness;
     SpectralBalance balance;
     double thdPercent = 0.0;
 };
