@@ -17,6 +17,8 @@
 // Direct against framework convolution of short responses (ShortResponseBench.cpp).
 void printShortResponseTable (double seconds);
 void printEditorCosts (bool quick);
+// Time and memory of one preparation at every rate (PreparationBench.cpp); forks, so it runs before JUCE starts.
+void printPreparationTable (int block);
 
 namespace
 {
@@ -45,51 +47,68 @@ struct Result
     double nsPerSample;
 };
 
-Result measure (const Scenario& scenario, double rate, int block, double seconds)
+// The block sizes a host sends: one size, or (block 0) sizes that change from call to call.
+constexpr int varyingBlocks[] = { 32, 480, 64, 1024, 128, 17, 256, 512, 96, 2000, 1, 333 };
+
+int blockSizeAt (int block, size_t index)
 {
+    return block > 0 ? block : varyingBlocks[index % std::size (varyingBlocks)];
+}
+
+// Prepared with `announced` as the maximum block size (0: the block size itself), then sent blocks of `block`
+// samples (0: the varying sizes).
+Result measure (const Scenario& scenario, double rate, int block, double seconds, int announced = 0)
+{
+    const int maximum = announced > 0 ? announced : block;
     ZarvoAudioProcessor processor;
-    processor.setPlayConfigDetails (2, 2, rate, block);
-    processor.prepareToPlay (rate, block);
+    processor.setPlayConfigDetails (2, 2, rate, maximum);
+    processor.prepareToPlay (rate, maximum);
     scenario.apply (processor);
 
     // The synthesised guitar: single notes, chords and palm mutes keep every stage busy.
     const auto input = zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::excerpt, rate);
-    juce::AudioBuffer<float> buffer (2, block);
+    juce::AudioBuffer<float> buffer (2, maximum);
     juce::MidiBuffer midi;
-    size_t position = 0;
+    size_t position = 0, calls = 0;
 
-    auto runBlocks = [&] (int blocks) {
-        for (int b = 0; b < blocks; ++b)
+    // Runs calls until about `samples` samples have gone through; returns how many did.
+    auto run = [&] (double samples) {
+        long done = 0;
+        while (done < (long) samples)
         {
+            const int n = blockSizeAt (block, calls++);
+            buffer.setSize (2, n, false, false, true);
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < block; ++i)
+                for (int i = 0; i < n; ++i)
                     buffer.setSample (ch, i, input[(position + (size_t) i) % input.size()]);
-            position += (size_t) block;
+            position += (size_t) n;
             processor.processBlock (buffer, midi);
+            done += n;
         }
+        return (double) done;
     };
 
     // Warm up: let impulse responses load on the background thread and be swapped in.
     for (int i = 0; i < 10; ++i)
     {
-        runBlocks ((int) (rate * 0.05 / block) + 1);
+        run (rate * 0.05);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
     // Three timed stretches, the median reported: the machine's own noise (other processes, a virtual
     // machine's neighbours) only ever adds time, and one disturbed stretch does not move the median.
-    const int blocks = (int) (rate * seconds / 3.0 / block) + 1;
-    std::vector<double> cpu;
+    std::vector<std::pair<double, double>> stretches;
     for (int stretch = 0; stretch < 3; ++stretch)
     {
         const double start = threadCpuSeconds();
-        runBlocks (blocks);
-        cpu.push_back (threadCpuSeconds() - start);
+        const double samples = run (rate * seconds / 3.0);
+        stretches.push_back ({ (threadCpuSeconds() - start) / samples, samples });
     }
-    std::sort (cpu.begin(), cpu.end());
-    const double samples = (double) blocks * block;
-    return { cpu[1] / (samples / rate), cpu[1] * 1.0e9 / samples };
+    std::sort (stretches.begin(), stretches.end());
+    const double perSample = stretches[1].first;
+    return { perSample * rate, perSample * 1.0e9 };
 }
+
 void applyEverythingOn (ZarvoAudioProcessor& p)
 {
     for (auto* id : { ZarvoIds::odOn, ZarvoIds::ngOn, ZarvoIds::dlyOn, ZarvoIds::reverbOn, ZarvoIds::compressorOn,
@@ -200,8 +219,11 @@ int main (int argc, char** argv)
 {
     // --quick: one second per case; --only TEXT: just the cases whose line ("name rate block") holds TEXT,
     // and no stage breakdown (for a profiler); --short-responses: only the direct-against-framework convolution
-    // table of short responses; --editor: only the editor's repaint and idle costs.
-    bool quick = false, shortResponses = false, editorCosts = false;
+    // table of short responses; --editor: only the editor's repaint and idle costs; --prepare: only the
+    // preparation table; --host-maximum N: every case also prepared with a maximum of N samples (8192 when N is
+    // left out) and sent the same blocks, and sent blocks of changing sizes below it.
+    bool quick = false, shortResponses = false, editorCosts = false, preparation = false;
+    int hostMaximum = 0;
     juce::String only;
     for (int a = 1; a < argc; ++a)
     {
@@ -214,6 +236,11 @@ int main (int argc, char** argv)
             shortResponses = true;
         else if (arg == "--editor")
             editorCosts = true;
+        else if (arg == "--prepare")
+            preparation = true;
+        else if (arg == "--host-maximum")
+            hostMaximum = (a + 1 < argc && juce::String (argv[a + 1]).getIntValue() > 0) ? juce::String (argv[++a]).getIntValue()
+                                                                                         : 8192;
     }
     const double seconds = quick ? 1.0 : 5.0;
 
@@ -221,6 +248,12 @@ int main (int argc, char** argv)
     char folderTemplate[] = "/tmp/zarvo-bench-home-XXXXXX";
     if (const char* made = ::mkdtemp (folderTemplate))
         ::setenv ("HOME", made, 1);
+
+    if (preparation)
+    {
+        printPreparationTable (8192);
+        return 0;
+    }
 
     juce::ScopedJuceInitialiser_GUI juce;
     struct SilentLogger : juce::Logger
@@ -260,6 +293,48 @@ int main (int argc, char** argv)
 
     const double rates[] = { 44100.0, 48000.0 };
     const int blocks[] = { 32, 64, 128, 256, 512, 1024 };
+    const auto wanted = [&only] (const std::string& line) { return only.isEmpty() || juce::String (line).contains (only); };
+
+    if (hostMaximum > 0)
+    {
+        // Each case as a host that announces the block it sends, against one that announces hostMaximum;
+        // then blocks of changing sizes (32 to 2000, and 1) below hostMaximum.
+        std::printf ("%-40s %8s %7s %12s %12s %7s %10s\n", "case", "rate", "block", "announced", "of maximum",
+                     "ratio", "ns/sample");
+        double worstRatio = 0.0;
+        for (const auto& scenario : scenarios)
+            for (double rate : rates)
+            {
+                std::map<int, double> matched;
+                for (int block : blocks)
+                {
+                    if (! wanted (scenario.name + " " + std::to_string ((int) rate) + " " + std::to_string (block)))
+                        continue;
+                    const auto same = measure (scenario, rate, block, seconds);
+                    const auto large = measure (scenario, rate, block, seconds, hostMaximum);
+                    matched[block] = same.realtimeFraction;
+                    const double ratio = large.realtimeFraction / same.realtimeFraction;
+                    worstRatio = std::max (worstRatio, ratio);
+                    std::printf ("%-40s %8.0f %7d %11.2f%% %11.2f%% %7.2f %10.1f\n", scenario.name.c_str(), rate, block,
+                                 same.realtimeFraction * 100.0, large.realtimeFraction * 100.0, ratio, large.nsPerSample);
+                    std::fflush (stdout);
+                }
+                if (wanted (scenario.name + " " + std::to_string ((int) rate) + " varying"))
+                {
+                    const auto varying = measure (scenario, rate, 0, seconds, hostMaximum);
+                    std::printf ("%-40s %8.0f %7s %12s %11.2f%% %7s %10.1f\n", scenario.name.c_str(), rate, "varying", "",
+                                 varying.realtimeFraction * 100.0, "", varying.nsPerSample);
+                }
+                if (matched.count (32) && matched.count (512))
+                    std::printf ("%-40s %8.0f  32-sample blocks cost %.2f times 512-sample blocks\n", scenario.name.c_str(),
+                                 rate, matched[32] / matched[512]);
+                std::fflush (stdout);
+            }
+        std::printf ("\nsummary: the largest cost with a maximum of %d against the maximum equal to the block: %.2f times\n",
+                     hostMaximum, worstRatio);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
 
     std::printf ("%-40s %8s %6s %12s %10s\n", "case", "rate", "block", "realtime %", "ns/sample");
     double worst = 0.0, headline = -1.0;
@@ -268,7 +343,7 @@ int main (int argc, char** argv)
             for (int block : blocks)
             {
                 const auto line = scenario.name + " " + std::to_string ((int) rate) + " " + std::to_string (block);
-                if (only.isNotEmpty() && ! juce::String (line).contains (only))
+                if (! wanted (line))
                     continue;
                 const auto r = measure (scenario, rate, block, seconds);
                 std::printf ("%-40s %8.0f %6d %11.2f%% %10.1f\n", scenario.name.c_str(), rate, block,

@@ -32,23 +32,24 @@ public:
     // Input gain on the current model's first decibel range; the lowest knob position silences.
     void processInputStage (juce::AudioBuffer<float>& buffer);
 
-    // The 48 kHz stages in chain order, on one mono buffer of at most internalBlockSize samples.
+    // The 48 kHz stages in chain order, on one mono buffer of at most stageBlockSize samples.
     void processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     // One host block of the chosen input channel, in place: converted to 48 kHz and back when the host
-    // rate needs it, with the stages run on pieces no longer than the internal block size.
+    // rate needs it, with the stages run on pieces no longer than stageBlockSize.
     void processHostBlock (float* samples, int numSamples, juce::MidiBuffer& midi);
 
     // The same road with other 48 kHz stages in place of the chain's (tests run it with none).
     using Stages = void (*) (void* context, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processHostBlock (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
 
-    // The internal block size for a host rate and block size, and the preparation of the converters and
-    // the internal buffer for them.
+    // The internal block size for a host rate and block size (what one host block becomes at 48 kHz), the
+    // longest piece the stages run on for it, and the preparation of the converters and the internal buffer.
     static int computeInternalBlockSize (double hostRate, int hostBlockSize);
+    static int computeStageBlockSize (int internalSamples) noexcept;
     void prepareConversion (double hostRate, int hostBlockSize);
 
-    // Prepares every 48 kHz stage for internalBlockSize samples (the reverb for the host rate) and hands
+    // Prepares every 48 kHz stage for stageBlockSize samples (the reverb for the host rate) and hands
     // the current amplifier model to the stages that follow it. Called by preparation after the converters.
     void prepareStages (double hostRate);
 
@@ -63,7 +64,7 @@ public:
     // Host samples between an input sample and its output: the converters' constant delay plus the stages'.
     int getLatencySamples() const noexcept;
 
-    // The amplifier graph: rebuilt with new nodes for internalBlockSize and given the current model
+    // The amplifier graph: rebuilt with new nodes for stageBlockSize and given the current model
     // (preparation only); every node's model (message thread, on a model change); the nodes in chain
     // order (audio thread); and the oversamplers' delay in 48 kHz samples.
     void buildAmpGraph (int blockSize);
@@ -80,6 +81,11 @@ public:
     std::shared_ptr<StrippedSampler> downConverter;
     double rateRatio = 1.0;
     int internalBlockSize = 0;
+    // The longest piece the 48 kHz stages are prepared for and run on: the internal block size, bounded.
+    // Hosts announce large maxima (8192 and more) and then send small blocks; stages prepared for the
+    // announced size would hold memory and, in the convolutions, pay per call for that size. Bounded, their
+    // memory and cost no longer follow what the host announces or the rate ratio.
+    int stageBlockSize = 0;
     juce::ReferenceCountedArray<juce::AudioProcessorGraph::Node> nodes;
     CabMicSettingsModel* cabModel = nullptr;
     PreAmpEffectsEngine preAmpEngine { parameters };
@@ -104,14 +110,14 @@ public:
     juce::AudioProcessorGraph::Node::Ptr outputNode;
 
     // The converted road: output waiting for its host block, the converters' constant delay in host samples,
-    // and the longest host piece converted at once (the announced block size, so that no piece produces
-    // more than internalBlockSize samples at 48 kHz).
+    // and the longest host piece converted at once (the announced block size).
     ConvertedOutputQueue convertedOutput;
     int conversionLatency = 0;
     int hostPieceLimit = 0;
     juce::MidiBuffer noMidi;
 
     static constexpr int initialInternalBufferSize = 64768;
+    static constexpr int maxStageBlockSize = 512;
     static constexpr double internalRate = 48000.0;
 
 private:

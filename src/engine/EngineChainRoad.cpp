@@ -12,9 +12,14 @@ int EngineChain::computeInternalBlockSize (double hostRate, int hostBlockSize)
     return (int) std::ceil (std::max (hostBlockSize, 0) * internalRate / hostRate) + 1;
 }
 
+int EngineChain::computeStageBlockSize (int internalSamples) noexcept
+{
+    return std::clamp (internalSamples, 0, maxStageBlockSize);
+}
+
 juce::dsp::ProcessSpec EngineChain::getInternalSpec() const noexcept
 {
-    return { internalRate, (juce::uint32) std::max (internalBlockSize, 0), 1 };
+    return { internalRate, (juce::uint32) std::max (stageBlockSize, 0), 1 };
 }
 
 int EngineChain::getLatencySamples() const noexcept
@@ -25,8 +30,9 @@ int EngineChain::getLatencySamples() const noexcept
 void EngineChain::prepareConversion (double hostRate, int hostBlockSize)
 {
     internalBlockSize = computeInternalBlockSize (hostRate, hostBlockSize);
-    if (internalBlockSize > internalBuffer.getNumSamples())
-        internalBuffer.setSize (1, internalBlockSize);
+    stageBlockSize = computeStageBlockSize (internalBlockSize);
+    if (stageBlockSize > internalBuffer.getNumSamples())
+        internalBuffer.setSize (1, stageBlockSize);
 
     const int rate = (int) hostRate;
     const int internal = (int) internalRate;
@@ -108,8 +114,9 @@ void EngineChain::processHostBlock (float* samples, int numSamples, juce::MidiBu
 
 void EngineChain::processInPlace (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context)
 {
-    // Just above 48000 Hz a block can be a few samples longer than the stages were prepared for.
-    const int piece = internalBlockSize > 0 ? internalBlockSize : numSamples;
+    // Blocks longer than the stages' bound go through in pieces (just above 48000 Hz a block can also be a
+    // few samples longer than the internal block size).
+    const int piece = stageBlockSize > 0 ? stageBlockSize : numSamples;
     for (int offset = 0; offset < numSamples; offset += piece)
     {
         float* start = samples + offset;
@@ -125,17 +132,17 @@ void EngineChain::processConvertedPiece (float* samples, int numSamples, juce::M
     auto& down = *downConverter;
     float* internal = internalBuffer.getWritePointer (0);
 
-    // Everything the up-converter cannot place in one internal block stays offered and goes round again,
-    // so no input sample is dropped; the converters keep their filter state from piece to piece.
+    // Everything the up-converter cannot place in one stage piece stays offered and goes round again, so no
+    // input sample is dropped; the converters keep their filter state from piece to piece.
     up.inp_data = samples;
     up.inp_count = (unsigned int) numSamples;
     bool firstChunk = true;
     while (up.inp_count > 0)
     {
         up.out_data = internal;
-        up.out_count = (unsigned int) internalBlockSize;
+        up.out_count = (unsigned int) stageBlockSize;
         up.process();
-        const int produced = internalBlockSize - (int) up.out_count;
+        const int produced = stageBlockSize - (int) up.out_count;
         if (produced <= 0)
             break;
 

@@ -1,3 +1,4 @@
+#include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
 
 using PreparationTest = zarvo::test::ProcessorFixture;
@@ -36,11 +37,14 @@ TEST (InternalBlockSize, Table)
         EXPECT_EQ (processor.sampleRate, (int) c.rate);
         EXPECT_EQ (processor.blockSize, c.block);
         EXPECT_EQ (chain.internalBuffer.getNumChannels(), 1);
-        EXPECT_EQ (chain.internalBuffer.getNumSamples(), std::max (64768, c.internalBlockSize));
+        EXPECT_EQ (chain.internalBuffer.getNumSamples(), 64768);
 
+        // The stages are prepared for the internal block, but never for more than the bound.
+        const int stageBlock = std::min (c.internalBlockSize, EngineChain::maxStageBlockSize);
+        EXPECT_EQ (chain.stageBlockSize, stageBlock);
         const auto spec = chain.getInternalSpec();
         EXPECT_EQ (spec.sampleRate, 48000.0);
-        EXPECT_EQ ((int) spec.maximumBlockSize, c.internalBlockSize);
+        EXPECT_EQ ((int) spec.maximumBlockSize, stageBlock);
         EXPECT_EQ (spec.numChannels, 1u);
     }
 }
@@ -57,13 +61,16 @@ TEST_F (PreparationTest, BeforeTheFirstPreparation)
     EXPECT_EQ (processor->getLatencySamples(), 0);
 }
 
-TEST_F (PreparationTest, InternalBufferNeverShrinks)
+// The stages run on bounded pieces, so a large announced block size no longer grows the internal buffer.
+TEST_F (PreparationTest, InternalBufferDoesNotFollowTheAnnouncedBlockSize)
 {
     prepare (44100.0, 64000);
-    EXPECT_EQ (processor->engineChain.internalBuffer.getNumSamples(), 69661);
+    EXPECT_EQ (processor->engineChain.internalBlockSize, 69661);
+    EXPECT_EQ (processor->engineChain.stageBlockSize, EngineChain::maxStageBlockSize);
+    EXPECT_EQ (processor->engineChain.internalBuffer.getNumSamples(), 64768);
     prepare (48000.0, 512);
     EXPECT_EQ (processor->engineChain.internalBlockSize, 513);
-    EXPECT_EQ (processor->engineChain.internalBuffer.getNumSamples(), 69661);
+    EXPECT_EQ (processor->engineChain.internalBuffer.getNumSamples(), 64768);
 }
 
 TEST_F (PreparationTest, SameSettingsOnlyRequestTheMuteAndRenewTheTunerState)
@@ -137,5 +144,33 @@ TEST_F (PreparationTest, ReportedLatencyTable)
         const double stages = processor->engineChain.getStageLatency();
         EXPECT_GT (stages, 0.0) << c.rate;
         EXPECT_EQ (processor->getLatencySamples(), c.latency + juce::roundToInt (stages * c.rate / 48000.0)) << c.rate;
+    }
+}
+
+// What a preparation allocates does not follow the announced block size or the rate ratio: a validator that
+// prepares with a maximum of 8192 samples, at any rate down to 1234.5678 Hz, gets the same bounded stages.
+// Counted by the allocation hook on the preparing thread: every stage allocates there (the convolutions
+// build their engines for the new size during preparation, whatever the loader thread did before).
+TEST (PreparationMemory, BoundedWhateverTheAnnouncedBlockSizeAndRate)
+{
+    if (! zarvo::test::AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    constexpr long long megabyte = 1024 * 1024;
+    for (const double rate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 1234.5678 })
+    {
+        SCOPED_TRACE (rate);
+        long long bytes[2] {};
+        for (const int block : { 4096, 8192 })
+        {
+            ZarvoAudioProcessor processor;
+            processor.setPlayConfigDetails (2, 2, rate, block);
+            const zarvo::test::ScopedAllocationCount counting;
+            processor.prepareToPlay (rate, block);
+            bytes[block == 8192] = zarvo::test::AllocationCounter::bytesAllocated();
+        }
+        // Before the bound, a maximum of 8192 at 48000 Hz allocated about 240 MB, at 1234.5678 Hz 7.6 GB.
+        EXPECT_LT (bytes[1], 96 * megabyte);
+        EXPECT_LT (bytes[1], bytes[0] + bytes[0] / 8);
     }
 }

@@ -100,7 +100,7 @@ TEST_P (SineThroughRoadTest, ComesOutContinuousAfterTheReportedLatency)
     const auto out = runRoad (input, { c.block }, log);
 
     expectDelayedSine (input, out, c.rate, -110.0);
-    EXPECT_LE (log.longest, processor->engineChain.internalBlockSize);
+    EXPECT_LE (log.longest, processor->engineChain.stageBlockSize);
     EXPECT_NEAR ((double) log.total, (double) length * 48000.0 / c.rate, 200.0);
 }
 
@@ -130,7 +130,7 @@ TEST_F (ConversionRoadTest, BlocksOfChangingAndUnannouncedSizes)
         PieceLog log;
         const auto out = runRoad (input, { 512, 1, 700, 4096, 13, 2000, 511, 9000 }, log);
         expectDelayedSine (input, out, rate, -110.0);
-        EXPECT_LE (log.longest, processor->engineChain.internalBlockSize);
+        EXPECT_LE (log.longest, processor->engineChain.stageBlockSize);
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F (ConversionRoadTest, UnconvertedRatesPassInPiecesOfTheInternalBlock)
         PieceLog log;
         const auto out = runRoad (input, { 4096, 4100, 17, 10000 }, log);
         EXPECT_EQ (out, input);
-        EXPECT_LE (log.longest, processor->engineChain.internalBlockSize);
+        EXPECT_LE (log.longest, processor->engineChain.stageBlockSize);
         EXPECT_EQ (log.total, (long) input.size());
     }
 }

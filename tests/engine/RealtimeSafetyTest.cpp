@@ -30,13 +30,30 @@ std::vector<float> makeInput (int samples, double rate)
 const char* const allSwitches[] = { ZarvoIds::odOn, ZarvoIds::ngOn, ZarvoIds::dlyOn, ZarvoIds::reverbOn,
                                     ZarvoIds::compressorOn, ZarvoIds::chorusOn, ZarvoIds::cabOn };
 
+// A host setting: the rate and the block size sent; with `announced` set, preparation announces that maximum
+// and the blocks sent vary below it (block 0: the sizes of `varyingBlocks` in turn).
 struct Config
 {
     double rate;
     int block;
+    int announced = 0;
+
+    int preparedBlock() const { return announced > 0 ? announced : block; }
 };
 
-void PrintTo (const Config& c, std::ostream* os) { *os << c.rate << " Hz, " << c.block << " samples"; }
+constexpr int varyingBlocks[] = { 32, 1, 64, 17, 512, 128, 1024, 3, 256, 8192, 96, 2000 };
+
+int blockSizeAt (const Config& c, int index)
+{
+    return c.block > 0 ? c.block : varyingBlocks[(size_t) index % std::size (varyingBlocks)];
+}
+
+void PrintTo (const Config& c, std::ostream* os)
+{
+    *os << c.rate << " Hz, " << c.block << " samples";
+    if (c.announced > 0)
+        *os << " of at most " << c.announced;
+}
 
 class RealtimeSafetyTest : public zarvo::test::ProcessorFixture, public ::testing::WithParamInterface<Config>
 {
@@ -44,16 +61,19 @@ protected:
     // Runs `blocks` blocks and returns how many allocations and frees processBlock made; MIDI controller
     // messages ride along in every block. With `switching`, program changes ride along too, and the message
     // thread runs their jobs and changes model and preset itself between blocks.
-    std::pair<long, long> processCounted (const std::vector<float>& input, int block, int blocks, size_t& position,
+    std::pair<long, long> processCounted (const std::vector<float>& input, int blocks, size_t& position,
                                           bool switching = false)
     {
+        const auto config = GetParam();
         const int channels = processor->getTotalNumOutputChannels();
-        juce::AudioBuffer<float> buffer (channels, block);
+        juce::AudioBuffer<float> buffer (channels, config.preparedBlock());
         juce::MidiBuffer midi;
         midi.ensureSize (256);
         long allocations = 0, frees = 0;
         for (int b = 0; b < blocks; ++b)
         {
+            const int block = blockSizeAt (config, b);
+            buffer.setSize (channels, block, false, false, true);
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < block; ++i)
                     buffer.setSample (ch, i, input[(position + (size_t) i) % input.size()]);
@@ -118,12 +138,23 @@ protected:
 
     static constexpr int programs[] = { 0, 12, 23, 31, 45, 127, 2 };
 
-    void warmUp (const std::vector<float>& input, int block, size_t& position)
+    // About `seconds` of audio in blocks of the configured sizes.
+    int blocksFor (double seconds) const
+    {
+        const auto config = GetParam();
+        long samples = 0;
+        int blocks = 0;
+        while (samples < (long) (config.rate * seconds))
+            samples += blockSizeAt (config, blocks++);
+        return std::max (blocks, 1);
+    }
+
+    void warmUp (const std::vector<float>& input, size_t& position)
     {
         // Let background loads (impulse responses) finish and be swapped in.
         for (int i = 0; i < 10; ++i)
         {
-            processCounted (input, block, (int) (GetParam().rate / block / 10) + 1, position);
+            processCounted (input, blocksFor (0.1), position);
             zarvo::test::pumpMessages (20);
         }
     }
@@ -136,7 +167,7 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
         GTEST_SKIP() << "allocation counting is off under sanitizers";
 
     const auto config = GetParam();
-    prepare (config.rate, config.block);
+    prepare (config.rate, config.preparedBlock());
     const auto input = makeInput ((int) config.rate * 2, config.rate);
     size_t position = 0;
 
@@ -168,11 +199,10 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
     {
         SCOPED_TRACE (scenario.name);
         scenario.apply();
-        warmUp (input, config.block, position);
+        warmUp (input, position);
 
         zarvo::test::logger().clear();
-        const auto [allocations, frees] = processCounted (input, config.block, (int) (config.rate / config.block), position,
-                                                          scenario.switching);
+        const auto [allocations, frees] = processCounted (input, blocksFor (1.0), position, scenario.switching);
         EXPECT_EQ (allocations, 0);
         EXPECT_EQ (frees, 0);
         EXPECT_EQ (nonProgramChangeLines().size(), 0) << nonProgramChangeLines().joinIntoString ("\n");
@@ -185,9 +215,14 @@ INSTANTIATE_TEST_SUITE_P (HostSettings, RealtimeSafetyTest,
                           ::testing::Values (Config { 44100.0, 32 }, Config { 44100.0, 64 }, Config { 44100.0, 128 },
                                              Config { 44100.0, 256 }, Config { 44100.0, 512 }, Config { 44100.0, 1024 },
                                              Config { 48000.0, 32 }, Config { 48000.0, 64 }, Config { 48000.0, 128 },
-                                             Config { 48000.0, 256 }, Config { 48000.0, 512 }, Config { 48000.0, 1024 }),
+                                             Config { 48000.0, 256 }, Config { 48000.0, 512 }, Config { 48000.0, 1024 },
+                                             // Hosts announce a large maximum and send smaller, changing blocks.
+                                             Config { 44100.0, 0, 8192 }, Config { 48000.0, 0, 8192 },
+                                             Config { 96000.0, 0, 8192 }, Config { 48000.0, 32, 8192 }),
                           [] (const auto& info) {
-                              return std::to_string ((int) info.param.rate) + "_" + std::to_string (info.param.block);
+                              const auto& c = info.param;
+                              return std::to_string ((int) c.rate) + "_" + (c.block > 0 ? std::to_string (c.block) : "varying")
+                                     + (c.announced > 0 ? "_of_" + std::to_string (c.announced) : "");
                           });
 
 TEST (AllocationCounterTest, CountsOnlyWhileArmedOnThisThread)

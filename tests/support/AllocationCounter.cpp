@@ -20,11 +20,15 @@ namespace
 thread_local bool armed = false;
 thread_local long allocationCount = 0;
 thread_local long freeCount = 0;
+thread_local long long byteCount = 0;
 
-inline void countAllocation()
+inline void countAllocation (size_t bytes)
 {
     if (armed)
+    {
         ++allocationCount;
+        byteCount += (long long) bytes;
+    }
 }
 
 inline void countFree (void* p)
@@ -42,12 +46,14 @@ void AllocationCounter::arm()
 {
     allocationCount = 0;
     freeCount = 0;
+    byteCount = 0;
     armed = true;
 }
 
 void AllocationCounter::disarm() { armed = false; }
 long AllocationCounter::allocations() { return allocationCount; }
 long AllocationCounter::frees() { return freeCount; }
+long long AllocationCounter::bytesAllocated() { return byteCount; }
 } // namespace zarvo::test
 
 #if ZARVO_COUNT_ALLOCATIONS
@@ -60,7 +66,7 @@ extern "C" void* __libc_memalign (size_t, size_t);
 
 extern "C" void* malloc (size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_malloc (size);
 }
 
@@ -72,26 +78,26 @@ extern "C" void free (void* p)
 
 extern "C" void* calloc (size_t n, size_t size)
 {
-    countAllocation();
+    countAllocation (n * size);
     return __libc_calloc (n, size);
 }
 
 extern "C" void* realloc (void* p, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_realloc (p, size);
 }
 
 extern "C" int posix_memalign (void** out, size_t alignment, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     *out = __libc_memalign (alignment, size);
     return *out != nullptr ? 0 : 12;
 }
 
 extern "C" void* aligned_alloc (size_t alignment, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_memalign (alignment, size);
 }
 

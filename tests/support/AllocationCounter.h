@@ -13,6 +13,8 @@ public:
     static void disarm();
     static long allocations();
     static long frees();
+    // Bytes asked for by those allocations (frees not subtracted): an upper bound of what they hold.
+    static long long bytesAllocated();
 };
 
 class ScopedAllocationCount

@@ -137,8 +137,8 @@ void EngineChain::buildAmpGraph (int blockSize)
 
 void EngineChain::prepareAmpGraph()
 {
-    graph->setPlayConfigDetails (1, 1, internalRate, internalBlockSize);
-    buildAmpGraph (internalBlockSize);
+    graph->setPlayConfigDetails (1, 1, internalRate, stageBlockSize);
+    buildAmpGraph (stageBlockSize);
 
     // The model first, then the preparation: the impulse-response nodes load the model's responses while
     // they prepare, so the first block already plays them (not the framework's placeholder response), and
@@ -150,8 +150,8 @@ void EngineChain::prepareAmpGraph()
     for (auto* node : nodes)
     {
         auto* processor = node->getProcessor();
-        processor->setRateAndBufferSizeDetails (internalRate, internalBlockSize);
-        processor->prepareToPlay (internalRate, internalBlockSize);
+        processor->setRateAndBufferSizeDetails (internalRate, stageBlockSize);
+        processor->prepareToPlay (internalRate, stageBlockSize);
     }
 }
 

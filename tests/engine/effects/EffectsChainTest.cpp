@@ -20,13 +20,14 @@ protected:
 };
 } // namespace
 
-TEST_F (EffectsChainTest, PreparationSizesThePedalsForTheInternalBlock)
+TEST_F (EffectsChainTest, PreparationSizesThePedalsForTheStagePieces)
 {
+    // The pedals run on bounded pieces: an internal block of 35667 samples leaves their work areas as built.
     prepare (22050.0, 16384);
     auto& chain = processor->engineChain;
     EXPECT_EQ (chain.internalBlockSize, 35667);
-    EXPECT_EQ (chain.preAmpEngine.noiseGate.scratchSize, 35667);
-    EXPECT_EQ (chain.preAmpEngine.overdrive.scratchSize, 35667);
+    EXPECT_EQ (chain.preAmpEngine.noiseGate.scratchSize, 16384);
+    EXPECT_EQ (chain.preAmpEngine.overdrive.scratchSize, 16384);
     ASSERT_NE (chain.preAmpEngine.noiseGate.detector, nullptr);
     ASSERT_NE (chain.preAmpEngine.overdrive.circuit, nullptr);
     EXPECT_EQ (chain.preAmpEngine.overdrive.circuit->sampleRate, 48000);
@@ -39,7 +40,7 @@ TEST_F (EffectsChainTest, PreparationSizesThePedalsForTheInternalBlock)
     EXPECT_EQ (chain.internalBlockSize, 559);
     EXPECT_NE (chain.preAmpEngine.overdrive.circuit.get(), nullptr);
     EXPECT_TRUE (chain.preAmpEngine.overdrive.circuit.get() != circuit || chain.postAmpStereoEngine.reverb.reverb.get() != reverb);
-    EXPECT_EQ (chain.preAmpEngine.noiseGate.scratchSize, 35667); // never shrinks
+    EXPECT_EQ (chain.preAmpEngine.noiseGate.scratchSize, 16384);
 }
 
 // The reverb is the last stage, on both output channels at the host rate.

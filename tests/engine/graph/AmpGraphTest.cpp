@@ -49,7 +49,7 @@ void expectChain (EngineChain& chain)
         EXPECT_EQ (processor->getTotalNumInputChannels(), 1) << i;
         EXPECT_EQ (processor->getTotalNumOutputChannels(), 1) << i;
         EXPECT_EQ (processor->getSampleRate(), 48000.0) << i;
-        EXPECT_EQ (processor->getBlockSize(), chain.internalBlockSize) << i;
+        EXPECT_EQ (processor->getBlockSize(), chain.stageBlockSize) << i;
     }
 
     auto* gain = dynamic_cast<GainProcessor*> (chain.nodes[0]->getProcessor());
@@ -61,7 +61,7 @@ void expectChain (EngineChain& chain)
     EXPECT_EQ (amp->masterParameter, chain.masterValue);
     EXPECT_EQ (amp->driveParameter, chain.driveValue);
     EXPECT_EQ (amp->sampleRate, 48000.0);
-    EXPECT_EQ (amp->blockSize, chain.internalBlockSize);
+    EXPECT_EQ (amp->blockSize, chain.stageBlockSize);
 
     std::atomic<float>* bands[] = { chain.bassValue, chain.middleValue, chain.trebbleValue, chain.presenceValue };
     for (int band = 0; band < 4; ++band)
