@@ -1,7 +1,7 @@
 // The voicing targets, held on the synthesised guitar (the tests do not depend on the recorded reference
-// outside the repository): every factory preset plays near -18 dBFS without clipping, the clean model stays
-// clean and the high-gain models distort at their usual settings, and the drive knob does not make the
-// level jump.
+// outside the repository): every factory preset plays at one loudness with its true peak below the ceiling,
+// the clean model stays clean and the high-gain models distort at their usual settings, and the drive knob
+// does not make the level jump.
 
 #include "OfflineRender.h"
 #include "ReferenceGuitar.h"
@@ -42,7 +42,7 @@ TEST (VoicingModelsTest, FourModelsEachWithFactoryPresets)
         EXPECT_GE (m.factoryPresets.size(), 6) << m.name;
 }
 
-TEST_P (VoicingTargetsTest, EveryFactoryPresetPlaysNearMinus18DbfsWithoutClipping)
+TEST_P (VoicingTargetsTest, EveryFactoryPresetPlaysAtTheTargetLoudnessWithoutClipping)
 {
     const int model = GetParam();
     const auto models = listModels();
@@ -56,9 +56,9 @@ TEST_P (VoicingTargetsTest, EveryFactoryPresetPlaysNearMinus18DbfsWithoutClippin
         choice.preset = preset;
         const auto result = renderOffline (input, choice);
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
-        const auto levels = measureLevels (result.output);
-        EXPECT_NEAR (levels.rmsDb, targets::presetRmsDb, targets::presetRmsToleranceDb);
-        EXPECT_LT (levels.peakDb, targets::presetPeakCeilingDb);
+        const auto loudness = measureLoudness (result.output, input.sampleRate);
+        EXPECT_NEAR (loudness.integratedLufs, targets::presetLoudnessLufs, targets::presetLoudnessToleranceLu);
+        EXPECT_LT (loudness.truePeakDb, targets::presetTruePeakCeilingDb);
     }
 }
 

@@ -81,7 +81,7 @@ juce::String formatPresetTable (const std::vector<PresetRow>& rows)
             << " | " << juce::String (r.loudness.truePeakDb, 1) << " | " << juce::String (r.levels.rmsDb, 1) << " | "
             << juce::String (r.levels.peakDb, 1) << " | " << juce::String (r.levels.crestDb(), 1) << " | "
             << juce::String (r.balance.lowShareDb, 1) << " | " << juce::String (r.balance.highShareDb, 1) << " | "
-            << (r.levelOk() ? (r.peakOk() ? "ok" : "CLIPS") : (r.peakOk() ? "LEVEL" : "LEVEL, CLIPS")) << " |\n";
+            << (r.levelOk() ? (r.peakOk() ? "ok" : "PEAK") : (r.peakOk() ? "LOUDNESS" : "LOUDNESS, PEAK")) << " |\n";
     return out;
 }
 

@@ -10,12 +10,15 @@
 
 namespace zarvo::render
 {
-// The voicing targets every factory preset is held to on the reference input.
+// The voicing targets every factory preset is held to, on the synthesised guitar and on the recorded one:
+// one integrated loudness for all of them, so that switching presets does not jump in level (distortion
+// moves energy where the ear is most sensitive, so equal RMS is not equal loudness), and headroom below
+// clipping between the samples after the converter.
 namespace targets
 {
-constexpr double presetRmsDb = -18.0;
-constexpr double presetRmsToleranceDb = 3.0;
-constexpr double presetPeakCeilingDb = -0.5;
+constexpr double presetLoudnessLufs = -17.0;
+constexpr double presetLoudnessToleranceLu = 1.5;
+constexpr double presetTruePeakCeilingDb = -1.0;
 constexpr double cleanThdLimitPercent = 3.0;     // the clean model at drive 0.3
 constexpr double highGainThdFloorPercent = 20.0; // the high-gain models at drive 0.7
 constexpr double driveSweepSpreadDb = 6.0;       // output level across drive 0..1 at a fixed master
@@ -32,8 +35,11 @@ struct PresetRow
     Loudness loudness;
     SpectralBalance balance;
 
-    bool levelOk() const { return std::abs (levels.rmsDb - targets::presetRmsDb) <= targets::presetRmsToleranceDb; }
-    bool peakOk() const { return levels.peakDb < targets::presetPeakCeilingDb; }
+    bool levelOk() const
+    {
+        return std::abs (loudness.integratedLufs - targets::presetLoudnessLufs) <= targets::presetLoudnessToleranceLu;
+    }
+    bool peakOk() const { return loudness.truePeakDb < targets::presetTruePeakCeilingDb; }
 };
 
 // Renders every factory preset of every model over `input`; `each` sees every output (with `tailSeconds` of
