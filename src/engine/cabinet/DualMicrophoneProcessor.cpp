@@ -22,10 +22,12 @@ DualMicrophoneProcessor::DualMicrophoneProcessor (ImpulseResponseLookup lookupTo
 {
     micGain.setRampDurationSeconds (0.0);
     micGain.setGainLinear (micGainFactor);
+    readWatch.onTick = [this] { checkReadTimes(); };
 }
 
 DualMicrophoneProcessor::~DualMicrophoneProcessor()
 {
+    readWatch.stopTimer();
     if (cabModel != nullptr)
         cabModel->removeObserver (this);
 }
@@ -117,23 +119,84 @@ bool DualMicrophoneProcessor::loadMicrophone (int slot)
     return true;
 }
 
+void DualMicrophoneProcessor::setUserFileReader (UserFileReader reader)
+{
+    readUserFile = reader != nullptr ? std::move (reader) : UserFileReader (&UserImpulseResponseFile::read);
+}
+
 void DualMicrophoneProcessor::loadUserFile (int slot)
 {
     if (cabModel == nullptr || slot < 0 || slot >= numSlots || userConvolutions[(size_t) slot] == nullptr)
         return;
 
     const auto path = cabModel->getUserIrFile ((CabIdentifier) slot);
-    auto file = UserImpulseResponseFile::read (path);
+    if (path.isEmpty())
+    {
+        reads.abandon (slot);
+        refuseUserFile (slot, path, "no file");
+        return;
+    }
+
+    // Opening and reading may wait on the file system for as long as it likes: never here.
+    auto result = std::make_shared<UserImpulseResponseFile>();
+    result->reason = "cannot be read";
+    const bool started = reads.start (slot,
+                                      [result, path, reader = readUserFile] { *result = reader (path); },
+                                      [this, slot, path, result] { userFileRead (slot, path, std::move (*result)); });
+    if (! started)
+    {
+        refuseUserFile (slot, path, "too many earlier file reads are still waiting for an answer");
+        return;
+    }
+
+    readStartedMs[(size_t) slot] = juce::Time::getMillisecondCounterHiRes();
+    readPaths[(size_t) slot] = path;
+    readWatch.startTimer (100);
+}
+
+bool DualMicrophoneProcessor::isReadingUserFile (int slot) const
+{
+    return reads.isRunning (slot);
+}
+
+void DualMicrophoneProcessor::userFileRead (int slot, const juce::String& path, UserImpulseResponseFile&& file)
+{
     if (! file.accepted)
     {
-        userResponseUsable[(size_t) slot] = false;
-        juce::Logger::writeToLog ("WARNING: Impulse response file of cabinet slot " + juce::String (slot + 1)
-                                  + " not usable (" + file.reason + "), the slot is bypassed: " + path);
+        refuseUserFile (slot, path, file.reason);
         return;
     }
 
     userConvolutions[(size_t) slot]->setPendingResponse (std::move (file.response), file.sampleRate, juce::File (path));
     userResponseUsable[(size_t) slot] = true;
+}
+
+void DualMicrophoneProcessor::refuseUserFile (int slot, const juce::String& path, const juce::String& reason)
+{
+    userResponseUsable[(size_t) slot] = false;
+    juce::Logger::writeToLog ("WARNING: Impulse response file of cabinet slot " + juce::String (slot + 1)
+                              + " not usable (" + reason + "), the slot is bypassed: " + path);
+}
+
+void DualMicrophoneProcessor::checkReadTimes()
+{
+    bool anyRunning = false;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        if (! reads.isRunning (slot))
+            continue;
+        if (now - readStartedMs[(size_t) slot] < (double) userFileTimeoutMs)
+        {
+            anyRunning = true;
+            continue;
+        }
+        // The thread keeps waiting on the file system; whatever it brings back later is dropped.
+        reads.abandon (slot);
+        refuseUserFile (slot, readPaths[(size_t) slot], "no answer from the file system within " + juce::String (userFileTimeoutMs / 1000.0, 1) + " seconds");
+    }
+    if (! anyRunning)
+        readWatch.stopTimer();
 }
 
 void DualMicrophoneProcessor::prepare (const juce::dsp::ProcessSpec& spec)

@@ -3,6 +3,8 @@
 #include "engine/DspBase.h"
 #include "engine/cabinet/CabSim.h"
 #include "engine/cabinet/ImpulseResponseLookup.h"
+#include "engine/convolution/DetachedReads.h"
+#include "engine/convolution/UserImpulseResponseFile.h"
 #include "engine/convolution/ZarvoConvolution.h"
 #include "model/CabMicSettingsModel.h"
 
@@ -10,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The two cabinet slots, each heard through its own microphone: a built-in cabinet (CabSim with its distance
@@ -39,9 +42,23 @@ public:
     // fall back to 0) into its CabSim; false when there is no cabinet at all.
     bool loadMicrophone (int slot);
 
-    // Message thread: checks and reads the slot's user file and hands it over. A file that fails the checks
-    // is written as one "WARNING: " line and the slot plays bypassed while it is in the user state.
+    // Message thread: starts reading the slot's user file on a thread of its own and returns at once; the
+    // message thread hands the response over when the read is done. Every read ends in one decision: a file
+    // that fails the checks, or whose file system does not answer within userFileTimeoutMs, is written as one
+    // "WARNING: " line and the slot plays bypassed while it is in the user state. A newer read of the slot
+    // abandons the one before.
     void loadUserFile (int slot);
+
+    // Message thread: a read of the slot's user file is under way.
+    bool isReadingUserFile (int slot) const;
+
+    // Message thread: how user files are read (a test puts a read of its own here). Reads already running
+    // keep the reader they started with.
+    using UserFileReader = std::function<UserImpulseResponseFile (const juce::String& path)>;
+    void setUserFileReader (UserFileReader reader);
+
+    // How long a read may take before the slot gives up on it.
+    int userFileTimeoutMs = 5000;
 
     // Preparation.
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -68,7 +85,23 @@ public:
     static constexpr const char* angleResponse = "k_u_l_wav";
 
 private:
+    // Watches the reads under way for their time limit, on the message thread, while there are any.
+    struct ReadWatch : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { onTick(); }
+    };
+
     void processSlot (int slot, juce::dsp::AudioBlock<float> block) noexcept;
+    void userFileRead (int slot, const juce::String& path, UserImpulseResponseFile&& file);
+    void refuseUserFile (int slot, const juce::String& path, const juce::String& reason);
+    void checkReadTimes();
 
     ImpulseResponseLookup lookup;
+    UserFileReader readUserFile { &UserImpulseResponseFile::read };
+    std::array<double, numSlots> readStartedMs {};
+    std::array<juce::String, numSlots> readPaths;
+    ReadWatch readWatch;
+    // Last of the members: destroyed first, so no delivery reaches the members above once they are going.
+    DetachedReads reads;
 };

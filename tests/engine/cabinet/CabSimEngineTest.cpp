@@ -224,7 +224,7 @@ TEST_F (CabSimEngineTest, HostileSlotValuesFromAStateNeverPickAMissingMicrophone
     }
 }
 
-TEST_F (CabSimEngineTest, AUserFileOfEveryAcceptedFormatPlays)
+TEST_F (CabSimEngineTest, CrossThreadAUserFileOfEveryAcceptedFormatPlays)
 {
     const struct { double rate; int bits; } formats[] = {
         { 44100.0, 16 }, { 44100.0, 24 }, { 48000.0, 16 }, { 48000.0, 24 }, { 96000.0, 16 }, { 96000.0, 24 },
@@ -247,7 +247,7 @@ TEST_F (CabSimEngineTest, AUserFileOfEveryAcceptedFormatPlays)
     }
 }
 
-TEST_F (CabSimEngineTest, AnUnsupportedUserFileBypassesTheSlotWithOneWarning)
+TEST_F (CabSimEngineTest, CrossThreadAnUnsupportedUserFileBypassesTheSlotWithOneWarning)
 {
     const auto good = writeTempFile (makeWav (delta (960, 480), 48000.0, 24), "user-good.wav");
     model->setUserIrFile (Slot::cab1, good.getFullPathName());

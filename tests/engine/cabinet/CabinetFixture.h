@@ -78,12 +78,26 @@ protected:
 
     void prepareEngine (int block = 512) { engine->prepare ({ 48000.0, (juce::uint32) block, 1 }); }
 
-    // Delivers the model's notifications, then lets every handed-over response load (preparation loads
-    // whatever is pending before it returns).
+    // Delivers the model's notifications and the user files' reads, then lets every handed-over response
+    // load (preparation loads whatever is pending before it returns).
     void settle()
     {
         pumpMessages (20);
+        waitForReads();
         prepareEngine();
+    }
+
+    // Runs the message loop until no user file is being read, of one slot or of both (at most ten seconds).
+    void waitForReads (int slot = -1)
+    {
+        for (int i = 0; i < 1000 && readsRunning (slot); ++i)
+            pumpMessages (10);
+        ASSERT_FALSE (readsRunning (slot)) << "a user file's read did not end";
+    }
+
+    bool readsRunning (int slot = -1) const
+    {
+        return (slot != 1 && engine->microphones.isReadingUserFile (0)) || (slot != 0 && engine->microphones.isReadingUserFile (1));
     }
 
     std::vector<float> impulseOut (int length = 512)
