@@ -2,6 +2,9 @@
 
 CloseWindowButton::CloseWindowButton() : juce::Button ("close")
 {
+    // The framework's button takes its name as its text too; this one has none.
+    setButtonText ({});
+
     // Two strokes across the unit square; scaled to the button when painted.
     juce::Path cross;
     cross.addLineSegment ({ 0.0f, 0.0f, 1.0f, 1.0f }, 0.15f);
