@@ -159,9 +159,10 @@ void AmpTopBar::comboBoxChanged (juce::ComboBox* box)
     if (processor == nullptr)
         return;
 
+    // Item ids are list positions + 1 (an item without text is left out, so the box's own index can differ).
     if (box == ampComboBox.get())
     {
-        const int index = ampComboBox->getSelectedItemIndex();
+        const int index = ampComboBox->getSelectedId() - 1;
         if (index >= 0 && index < (int) processor->ampModelList.amps.size())
             processor->ampModelList.currentAmpIndex = index;
         processor->settingChanged();
@@ -171,7 +172,7 @@ void AmpTopBar::comboBoxChanged (juce::ComboBox* box)
     {
         if (const auto model = processor->getCurrentSoundSettings())
         {
-            const int index = presetComboBox->getSelectedItemIndex();
+            const int index = presetComboBox->getSelectedId() - 1;
             if (index >= 0 && index < (int) model->presets.size())
                 model->currentPresetIndex = index;
         }

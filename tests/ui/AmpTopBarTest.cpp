@@ -77,6 +77,13 @@ TEST_F (AmpTopBarTest, ListsShowTheModelsAndTheCurrentModelsPresets)
     EXPECT_EQ (bar->saveButton->getBounds(), juce::Rectangle<int> (1395, 81, 46, 16));
     EXPECT_EQ (&bar->saveButton->getLookAndFeel(), &bar->presetButtonLookAndFeel.get());
     EXPECT_FALSE (bar->nameEditor->isVisible());
+
+    // A preset without a name has no item; the ones after it keep their places in the model's list.
+    model (0).presets[1]->name = {};
+    bar->updatePresetList();
+    EXPECT_EQ (bar->presetComboBox->getNumItems(), 2);
+    bar->presetComboBox->setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (model (0).currentPresetIndex, 2);
 }
 
 TEST_F (AmpTopBarTest, ChoosingAModelEmptiesThePresetChoiceUntilAPresetIsChosen)
