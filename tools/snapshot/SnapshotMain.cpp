@@ -8,6 +8,10 @@ namespace
 {
 const SnapshotMode modes[] = {
     { "controls", "OUT.png", "the contact sheet of the controls drawn by the look-and-feels", drawControlsSheet },
+    { "editor", "OUT.png [--size WxH] [--model NUMBER|NAME] [--preset NUMBER|NAME] [--show cab|pedalboard|tuner|midi]...",
+      "the editor as a user sees it (default 1200x675, the first model's default preset, factory presets only);\n"
+      "      each --show clicks that button in turn",
+      drawEditor },
 };
 
 void printUsage()

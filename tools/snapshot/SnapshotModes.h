@@ -15,3 +15,6 @@ struct SnapshotMode
 // The contact sheet of the controls: knobs of every set at several positions, buttons in their states, toggles,
 // the close button, combo boxes, an open popup menu, the crossfader and the font.
 int drawControlsSheet (const juce::StringArray& arguments);
+
+// The whole editor of a real processor at a size, with a model, a preset and views or panels shown.
+int drawEditor (const juce::StringArray& arguments);

@@ -1,0 +1,157 @@
+// The editor as a user sees it: the real processor and editor, at a given size, with a given model, preset and
+// open view or panel, painted into a picture.
+
+#include "SnapshotModes.h"
+#include "SnapshotSupport.h"
+
+#include "engine/ZarvoAudioProcessor.h"
+#include "ui/ZarvoAudioProcessorEditor.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+// A model or preset named by its number (from 0) or by its name (letter case ignored): its index, or -1.
+template <typename Items, typename NameOf>
+int findByNumberOrName (const juce::String& wanted, const Items& items, NameOf nameOf)
+{
+    if (wanted.containsOnly ("0123456789") && wanted.isNotEmpty())
+        return wanted.getIntValue() < (int) items.size() ? wanted.getIntValue() : -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (nameOf (items[i]).equalsIgnoreCase (wanted))
+            return (int) i;
+    return -1;
+}
+
+template <typename Items, typename NameOf>
+void listChoices (const char* what, const Items& items, NameOf nameOf)
+{
+    std::cerr << what << ":\n";
+    for (size_t i = 0; i < items.size(); ++i)
+        std::cerr << "  " << i << "  " << nameOf (items[i]) << "\n";
+}
+} // namespace
+
+int drawEditor (const juce::StringArray& arguments)
+{
+    juce::File out;
+    juce::String model, preset;
+    juce::StringArray shown;
+    int width = 1200, height = 675;
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--size" && hasValue)
+        {
+            const auto size = arguments[++i];
+            width = size.upToFirstOccurrenceOf ("x", false, true).getIntValue();
+            height = size.fromFirstOccurrenceOf ("x", false, true).getIntValue();
+        }
+        else if (argument == "--model" && hasValue)
+            model = arguments[++i];
+        else if (argument == "--preset" && hasValue)
+            preset = arguments[++i];
+        else if (argument == "--show" && hasValue)
+            shown.add (arguments[++i].toLowerCase());
+        else if (! argument.startsWith ("--") && out == juce::File())
+            out = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+        else
+        {
+            std::cerr << "Unknown or incomplete argument '" << argument << "'\n";
+            return 2;
+        }
+    }
+    if (out == juce::File())
+    {
+        std::cerr << "No output file given\n";
+        return 2;
+    }
+
+    // The factory state: no user presets or settings of whoever runs this.
+    const auto home = juce::File::createTempFile ("zarvo-snapshot-home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    struct SilentLogger : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } silent;
+    juce::Logger::setCurrentLogger (&silent);
+
+    const auto status = [&] {
+        ZarvoAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        const auto close = [&] (int result) {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+            return result;
+        };
+
+        // The size a user could give it: through the editor's own limits.
+        editor->getConstrainer()->setBoundsForComponent (editor.get(), { 0, 0, width, height }, false, false, true, true);
+        if (editor->getWidth() != width || editor->getHeight() != height)
+            std::cerr << "The editor takes " << width << "x" << height << " as " << editor->getWidth() << "x"
+                      << editor->getHeight() << "\n";
+
+        // Chosen as in the top bar, with the editor open: after a model change the preset choice shows none
+        // until a preset is chosen.
+        const auto& models = processor.ampModelList.amps;
+        const auto modelName = [] (const auto& m) { return m->name; };
+        if (model.isNotEmpty())
+        {
+            const int index = findByNumberOrName (model, models, modelName);
+            if (index < 0)
+            {
+                std::cerr << "No model '" << model << "'\n";
+                listChoices ("Models", models, modelName);
+                return close (2);
+            }
+            processor.ampModelList.currentAmpIndex = index;
+            processor.settingChanged();
+            processor.setPresetUiToNotSet();
+        }
+        if (preset.isNotEmpty())
+        {
+            auto current = processor.getCurrentSoundSettings();
+            const auto presetName = [] (const auto& p) { return p->name; };
+            const int index = current != nullptr ? findByNumberOrName (preset, current->presets, presetName) : -1;
+            if (index < 0)
+            {
+                std::cerr << "No preset '" << preset << "'\n";
+                if (current != nullptr)
+                    listChoices ("Presets", current->presets, presetName);
+                return close (2);
+            }
+            current->currentPresetIndex = index;
+            processor.presetChanged();
+        }
+        // The processor's refresh jobs reach the top bar on the message loop.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        auto& main = dynamic_cast<ZarvoAudioProcessorEditor&> (*editor).getMainComponent();
+        for (const auto& view : shown)
+        {
+            juce::Button* button = view == "cab" ? &main.cabButton
+                                 : view == "pedalboard" ? &main.pedalboardButton
+                                 : view == "tuner" ? &main.tunerButton
+                                 : view == "midi" ? &main.midiButton
+                                                  : nullptr;
+            if (button == nullptr)
+            {
+                std::cerr << "No view or panel '" << view << "' (cab, pedalboard, tuner, midi)\n";
+                return close (2);
+            }
+            main.buttonClicked (button);
+            main.animator.cancelAllAnimations (true);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        return close (snapshot::writePng (picture, out) ? 0 : 1);
+    }();
+
+    juce::Logger::setCurrentLogger (nullptr);
+    home.deleteRecursively();
+    return status;
+}
