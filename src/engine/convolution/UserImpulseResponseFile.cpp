@@ -1,13 +1,7 @@
 #include "engine/convolution/UserImpulseResponseFile.h"
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
-
-#include <cstring>
+#include "engine/convolution/RegularFileInputStream.h"
+#include "engine/convolution/WavFileHeader.h"
 
 namespace
 {
@@ -15,73 +9,6 @@ juce::String sizeLimitReason (juce::int64 maxBytes)
 {
     return "larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB";
 }
-
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-struct FileDescriptor
-{
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
-
-juce::String statusReason (const struct stat& info, juce::int64 maxBytes)
-{
-    if (S_ISDIR (info.st_mode))
-        return "a folder, not a file";
-    if (! S_ISREG (info.st_mode))
-        return "not a regular file";
-    if ((juce::int64) info.st_size > maxBytes)
-        return sizeLimitReason (maxBytes);
-    return {};
-}
-
-juce::String readPosixFile (const juce::String& path, juce::int64 maxBytes, juce::MemoryBlock& bytes)
-{
-    struct stat info {};
-    if (::stat (path.toRawUTF8(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? "no such file" : "cannot be opened";
-    if (auto reason = statusReason (info, maxBytes); reason.isNotEmpty())
-        return reason;
-
-    // The path may have been replaced by a pipe since: opened without waiting for a writer, then checked
-    // again on what was opened.
-    FileDescriptor file;
-    file.fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.fd < 0)
-        return "cannot be opened";
-    if (::fstat (file.fd, &info) != 0)
-        return "cannot be opened";
-    if (auto reason = statusReason (info, maxBytes); reason.isNotEmpty())
-        return reason;
-
-    // The file may still grow while it is read: never more than one byte past the limit.
-    bytes.setSize ((size_t) info.st_size);
-    size_t total = 0;
-    char overflow = 0;
-    for (;;)
-    {
-        char* target = total < bytes.getSize() ? static_cast<char*> (bytes.getData()) + total : &overflow;
-        const size_t room = total < bytes.getSize() ? bytes.getSize() - total : 1;
-        const auto got = ::read (file.fd, target, room);
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return "cannot be read";
-        }
-        if (got == 0)
-            break;
-        if (target == &overflow)
-            return sizeLimitReason (maxBytes);
-        total += (size_t) got;
-    }
-    bytes.setSize (total);
-    return {};
-}
-#endif
 } // namespace
 
 bool UserImpulseResponseFile::isWindowsDevicePath (const juce::String& path)
@@ -101,80 +28,42 @@ bool UserImpulseResponseFile::isWindowsDevicePath (const juce::String& path)
 juce::String UserImpulseResponseFile::readRegularFile (const juce::String& path, juce::int64 maxBytes, juce::MemoryBlock& bytes)
 {
     bytes.reset();
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    return readPosixFile (path, maxBytes, bytes);
-#else
-    if (isWindowsDevicePath (path))
-        return "not a regular file";
 
-    const juce::File file (path);
-    if (file.isDirectory())
-        return "a folder, not a file";
-    if (! file.existsAsFile())
-        return "no such file";
-    if (file.getSize() > maxBytes)
-        return sizeLimitReason (maxBytes);
-
-    juce::FileInputStream stream (file);
+    RegularFileInputStream stream (path);
     if (! stream.openedOk())
-        return "cannot be opened";
-    if (stream.readIntoMemoryBlock (bytes, (juce::ssize_t) maxBytes + 1) > (size_t) maxBytes)
-    {
-        bytes.reset();
+        return stream.getFailureReason();
+    if (stream.getTotalLength() > maxBytes)
         return sizeLimitReason (maxBytes);
-    }
+
+    // What the file held when it was opened: one that grows meanwhile is never read past the limit.
+    stream.readIntoMemoryBlock (bytes, stream.getTotalLength());
     return {};
-#endif
 }
 
 juce::MemoryBlock UserImpulseResponseFile::withoutMetadata (const juce::MemoryBlock& wav)
 {
+    juce::MemoryInputStream in (wav, false);
+    const auto layout = WavFileHeader::findChunks (in);
+    if (! layout.isWav || layout.isRF64 || ! layout.format.found || ! layout.data.found)
+        return wav;
+
     const auto* bytes = static_cast<const char*> (wav.getData());
-    const size_t size = wav.getSize();
-    if (size < 12 || std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + 8, "WAVE", 4) != 0)
-        return wav;
-
-    struct Chunk
-    {
-        size_t start = 0, length = 0;
-        bool found = false;
-    };
-    Chunk format, data;
-
-    // Every step moves at least eight bytes on, so the walk ends; the RIFF length is not trusted.
-    for (size_t at = 12; at + 8 <= size && ! (format.found && data.found);)
-    {
-        const size_t body = at + 8;
-        const size_t declared = juce::ByteOrder::littleEndianInt (bytes + at + 4);
-        const size_t available = size - body;
-        const Chunk here { body, juce::jmin (declared, available), true };
-
-        if (std::memcmp (bytes + at, "fmt ", 4) == 0 && ! format.found)
-            format = here;
-        else if (std::memcmp (bytes + at, "data", 4) == 0 && ! data.found)
-            data = here;
-
-        if (declared >= available)
-            break;
-        at = body + declared + (declared & 1);
-    }
-
-    if (! format.found || ! data.found)
-        return wav;
+    const auto formatLength = (size_t) layout.format.length;
+    const auto dataLength = (size_t) layout.data.length;
 
     // The framework's streams write integers little-endian, as RIFF wants them.
-    juce::MemoryOutputStream out (format.length + data.length + 32);
+    juce::MemoryOutputStream out (formatLength + dataLength + 32);
     out.write ("RIFF", 4);
-    out.writeInt ((int) (4 + 8 + format.length + (format.length & 1) + 8 + data.length));
+    out.writeInt ((int) (4 + 8 + formatLength + (formatLength & 1) + 8 + dataLength));
     out.write ("WAVE", 4);
     out.write ("fmt ", 4);
-    out.writeInt ((int) format.length);
-    out.write (bytes + format.start, format.length);
-    if ((format.length & 1) != 0)
+    out.writeInt ((int) formatLength);
+    out.write (bytes + layout.format.bodyStart, formatLength);
+    if ((formatLength & 1) != 0)
         out.writeByte (0);
     out.write ("data", 4);
-    out.writeInt ((int) data.length);
-    out.write (bytes + data.start, data.length);
+    out.writeInt ((int) dataLength);
+    out.write (bytes + layout.data.bodyStart, dataLength);
     return out.getMemoryBlock();
 }
 
