@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace zarvo::test
 {
 void CapturingLogger::logMessage (const juce::String& message)
@@ -62,6 +66,21 @@ void pumpMessages (int milliseconds)
 
 namespace
 {
+#if JUCE_LINUX
+// Windows put on the desktop (a file chooser's dialog, an alert) under a bare virtual display, with no window
+// manager, make the X server answer some requests with errors, which Xlib's default handler turns into an exit.
+// A JUCE application installs a handler that ignores them; the test program is none, so it installs the same
+// kind of handler in the X library the framework will load.
+int ignoreXError (void*, void*) { return 0; }
+
+void ignoreXErrors()
+{
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto* setErrorHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (::dlsym (x11, "XSetErrorHandler")))
+            setErrorHandler (ignoreXError);
+}
+#endif
+
 // Keeps the framework alive for the whole test run, in a home folder of its own, so no test reads or
 // writes the developer's real settings.
 class JuceEnvironment : public ::testing::Environment
@@ -69,6 +88,9 @@ class JuceEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
+       #if JUCE_LINUX
+        ignoreXErrors();
+       #endif
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         juce::Logger::setCurrentLogger (&zarvo::test::logger());
     }
