@@ -1,3 +1,4 @@
+#include "ui/MainSpeakerComponent.h"
 #include "ui/MicrophoneContainer.h"
 
 #include "model/ZarvoConstants.h"
@@ -354,4 +355,37 @@ TEST_F (MicrophonePlacementTest, CrossThreadChangesReachThePictureOnlyThroughThe
     pumpMessages (4 * MicrophoneDragAreaComponent::offThreadRefreshMs);
     EXPECT_EQ (mic().getX(), (int) (195.0f * value (ZarvoIds::mic1Position)));
     EXPECT_EQ (mic().getCurrentPicture(), MicrophoneComponent::pictureIndexForAngle (value (ZarvoIds::mic1Angle)));
+}
+
+TEST_F (MicrophonePlacementTest, TheSecondSlotIsMirroredSoDraggingRightLowersItsPosition)
+{
+    container.reset();
+    MainSpeakerComponent view (processor->parameterTree);
+    view.setBounds (0, 0, 1600, 900);
+    auto& right = *view.getMicContainer (CabMicSettingsModel::cab2).getDragArea();
+    auto& left = *view.getMicContainer (CabMicSettingsModel::cab1).getDragArea();
+
+    // Each microphone's capsule at position 1 lies on its speaker's centre, (451, 400) and (1149, 400).
+    set (ZarvoIds::mic1Position, 1.0f);
+    set (ZarvoIds::mic2Position, 1.0f);
+    set (ZarvoIds::mic1Distance, 0.0f);
+    set (ZarvoIds::mic2Distance, 0.0f);
+    const auto capsule = juce::Point<float> (MicrophoneComponent::scaleCentreX, MicrophoneComponent::scaleCentreY);
+    EXPECT_EQ (view.getLocalPoint (&left.getMicrophone(), capsule).roundToInt(), juce::Point<int> (451, 400));
+    EXPECT_EQ (view.getLocalPoint (&right.getMicrophone(), capsule).roundToInt(), juce::Point<int> (1149, 400));
+
+    set (ZarvoIds::mic2Position, 0.5f);
+    const juce::Point<float> down { 1100.0f, 500.0f };
+    right.mouseDown (mouseEventAt (right, view, down, down));
+    right.mouseDrag (mouseEventAt (right, view, { 1140.0f, 500.0f }, down));
+    EXPECT_LT (value (ZarvoIds::mic2Position), 0.5f);
+    EXPECT_NEAR (value (ZarvoIds::mic2Position), (97.0f - 40.0f) / 195.0f, 0.011f);
+    right.mouseUp (mouseEventAt (right, view, { 1140.0f, 500.0f }, down));
+
+    set (ZarvoIds::mic1Position, 0.5f);
+    const juce::Point<float> leftDown { 300.0f, 500.0f };
+    left.mouseDown (mouseEventAt (left, view, leftDown, leftDown));
+    left.mouseDrag (mouseEventAt (left, view, { 340.0f, 500.0f }, leftDown));
+    EXPECT_NEAR (value (ZarvoIds::mic1Position), (97.0f + 40.0f) / 195.0f, 0.011f);
+    left.mouseUp (mouseEventAt (left, view, { 340.0f, 500.0f }, leftDown));
 }
