@@ -7,14 +7,21 @@
 namespace FFAU
 {
 // Per-channel peak of the input blocks, written by the audio thread and read and reset by the clip LED
-// on the message thread. Everything is a plain atomic: no locks, no allocation after resize().
+// on the message thread, both at once. Everything is a plain atomic: no locks, no allocation, a fixed
+// channel table. The peak is raised by compare-and-swap and taken by exchange, so a peak the audio thread
+// measures while the LED takes the old one is kept for the next look rather than lost.
 class LevelMeterSource
 {
 public:
     static constexpr int maxChannels = 2;
 
-    void resize (int /*channels*/, int /*rmsWindow*/) {}
+    // Sets the number of channels reported until the next measured block; at most maxChannels.
+    void resize (int channels, int /*rmsWindow*/)
+    {
+        numChannels.store (juce::jlimit (0, maxChannels, channels), std::memory_order_relaxed);
+    }
 
+    // Audio thread: measures one block (the channels beyond maxChannels are not measured).
     void measureBlock (const juce::AudioBuffer<float>& buffer)
     {
         const int channels = juce::jmin (buffer.getNumChannels(), maxChannels);
@@ -22,18 +29,29 @@ public:
         {
             const float peak = buffer.getMagnitude (ch, 0, buffer.getNumSamples());
             auto& level = levels[(size_t) ch];
-            if (peak > level.max.load (std::memory_order_relaxed))
-                level.max.store (peak, std::memory_order_relaxed);
+            float highest = level.max.load (std::memory_order_relaxed);
+            while (peak > highest && ! level.max.compare_exchange_weak (highest, peak, std::memory_order_relaxed))
+            {
+            }
             level.last.store (peak, std::memory_order_relaxed);
         }
+        numChannels.store (channels, std::memory_order_relaxed);
         newDataFlag.store (true, std::memory_order_release);
     }
 
+    // The highest level of a channel since its last reset; 0 for a channel the source does not have.
     float getMaxLevel (int channel) const
     {
         return juce::isPositiveAndBelow (channel, maxChannels) ? levels[(size_t) channel].max.load() : 0.0f;
     }
 
+    // The same, reset in one step: nothing the audio thread measures meanwhile is lost.
+    float takeMaxLevel (int channel)
+    {
+        return juce::isPositiveAndBelow (channel, maxChannels) ? levels[(size_t) channel].max.exchange (0.0f) : 0.0f;
+    }
+
+    // The peak of the last measured block.
     float getLevel (int channel) const
     {
         return juce::isPositiveAndBelow (channel, maxChannels) ? levels[(size_t) channel].last.load() : 0.0f;
@@ -47,7 +65,9 @@ public:
 
     bool checkNewDataFlag() const { return newDataFlag.load (std::memory_order_acquire); }
     void resetNewDataFlag() { newDataFlag.store (false, std::memory_order_release); }
-    int getNumChannels() const { return maxChannels; }
+
+    // The channels of the last measured block (or set by resize): none before the first block.
+    int getNumChannels() const { return numChannels.load (std::memory_order_relaxed); }
 
 private:
     struct ChannelLevel
@@ -56,6 +76,11 @@ private:
         std::atomic<float> last { 0.0f };
     };
     std::array<ChannelLevel, maxChannels> levels;
+    std::atomic<int> numChannels { 0 };
     std::atomic<bool> newDataFlag { false };
+
+    // The clip LED holds a weak reference, so its timer does nothing once the processor is gone. Created and
+    // cleared on the message thread only (the LED takes it there; the processor is destroyed there).
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LevelMeterSource)
 };
 } // namespace FFAU

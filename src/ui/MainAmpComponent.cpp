@@ -1,19 +1,52 @@
 #include "ui/MainAmpComponent.h"
 
 #include "engine/ZarvoAudioProcessor.h"
-#include "ui/PlaceholderPainting.h"
+#include "model/EmbeddedResources.h"
+#include "ui/PictureFile.h"
 
 MainAmpComponent::MainAmpComponent (juce::AudioProcessorValueTreeState& tree, ZarvoAudioProcessor& processor)
-    : valueTreeState (tree), audioProcessor (&processor)
+    : valueTreeState (tree), buttonBar (tree, processor), audioProcessor (&processor)
 {
-    setOpaque (true);
+    addAndMakeVisible (buttonBar);
 }
 
 MainAmpComponent::~MainAmpComponent() = default;
 
-void MainAmpComponent::paint (juce::Graphics& g)
+juce::Image MainAmpComponent::findModelPicture (juce::String name)
 {
-    paintPlaceholder (g, getLocalBounds(), juce::Colour (0xff2b2018), "MainAmpComponent");
+    if (name.isEmpty())
+        return {};
+
+    if (name.startsWith ("memory:"))
+    {
+        int size = 0;
+        if (const char* data = getResourceForUrl (name, size))
+            return juce::ImageCache::getFromMemory (data, size);
+        return {};
+    }
+
+    // A path that names no place of its own (relative to whatever folder the host runs in) is no picture.
+    if (! juce::File::isAbsolutePath (name))
+        return {};
+
+    return PictureFile::load (juce::File (name));
 }
 
-void MainAmpComponent::resized() {}
+void MainAmpComponent::paint (juce::Graphics& g)
+{
+    const auto model = audioProcessor->getCurrentSoundSettings();
+    const auto name = model != nullptr ? model->uiSettings.mainBackgroundImageFileName : juce::String();
+    if (name != pictureName)
+    {
+        pictureName = name;
+        picture = findModelPicture (name);
+    }
+
+    if (picture.isValid())
+        g.drawImageAt (picture, 0, 0);
+}
+
+void MainAmpComponent::resized()
+{
+    buttonBar.setBounds (AmpButtonBar::barX, AmpButtonBar::barY, AmpButtonBar::barWidth, AmpButtonBar::barHeight);
+}

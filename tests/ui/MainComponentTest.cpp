@@ -139,6 +139,8 @@ TEST_F (MainComponentTest, ThePanelsToggleAndTheVersionStaysOnTop)
 
 TEST_F (MainComponentTest, PaintedAtHalfScaleWithTheVersionAboveAnOpenPanel)
 {
+    // The label stands on the amplifier picture, as with the built-in models (the fixture models have none).
+    processor->getCurrentSoundSettings()->uiSettings.mainBackgroundImageFileName = "memory:6120.png";
     auto& editor = openEditor();
     editor.setSize (800, 450);
     auto& m = editor.getMainComponent();
