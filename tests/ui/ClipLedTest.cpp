@@ -147,6 +147,60 @@ TEST (ClipLedSource, DoesNothingWithoutASourceOrOnceTheSourceIsGoneOrWithoutChan
     source.clearMaxLevel (7);
 }
 
+// On screen, a clip shows as a snapshot of the lit LED that fades out over two seconds in the LED's place while
+// the LED itself stays hidden; a clip during the fade starts it again at full strength.
+TEST (ClipLedOnScreen, AClipFadesOutOverTwoSecondsAndAClipDuringTheFadeRestartsIt)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (tools/build.sh test provides a virtual one)";
+
+    juce::Component window;
+    window.setBounds (0, 0, 100, 100);
+    ClipLed led;
+    window.addChildComponent (led);
+    led.setBounds (10, 10, 32, 32);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessages (50);
+
+    FFAU::LevelMeterSource source;
+    led.setMeterSource (&source);
+    juce::AudioBuffer<float> loud (1, 16);
+    loud.clear();
+    loud.setSample (0, 3, 1.0f);
+
+    // The fading image is the window's other child.
+    const auto fade = [&]() -> juce::Component* {
+        for (auto* child : window.getChildren())
+            if (child != &led)
+                return child;
+        return nullptr;
+    };
+
+    source.measureBlock (loud);
+    led.timerCallback();
+    ASSERT_NE (fade(), nullptr);
+    EXPECT_TRUE (fade()->isVisible());
+    EXPECT_EQ (fade()->getBounds(), led.getBounds());
+    EXPECT_FALSE (led.isVisible());
+
+    pumpMessages (1000);
+    ASSERT_NE (fade(), nullptr);
+    EXPECT_NEAR (fade()->getAlpha(), 0.5f, 0.3f);
+
+    source.measureBlock (loud);
+    led.timerCallback();
+    ASSERT_NE (fade(), nullptr);
+    EXPECT_GT (fade()->getAlpha(), 0.9f);
+    EXPECT_EQ (window.getNumChildComponents(), 2) << "one fade at a time";
+
+    for (int waited = 0; waited < 5000 && fade() != nullptr; waited += 50)
+        pumpMessages (50);
+    EXPECT_EQ (fade(), nullptr);
+    EXPECT_FALSE (led.isVisible());
+    window.removeFromDesktop();
+}
+
 // The audio thread measures block after block while the LED looks and resets from the message thread. Each
 // loud block is followed by quiet ones, at least three and then until the LED has flashed for it: a loud
 // block whose peak a reset swallowed would never flash, and the audio thread would wait for it in vain. The

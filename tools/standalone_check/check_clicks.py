@@ -4,7 +4,9 @@
 Starts the application in its own Xvfb display with a fresh home folder, finds its window, finds the four
 buttons along the bottom of the editor in a screenshot, and clicks CAB, PEDALBOARD, TUNER and MIDI with xdotool.
 Each click must change what the window shows; the second click on the same place (AMP, PEDALBOARD again, the
-veil of the panel) must bring the first picture back.
+veil of the panel) must bring the first picture back. Then, on the amplifier view, a drag up on the DRIVE knob
+must turn it (its picture changes, nothing else does), and on the open pedal board a click on the DELAY
+footswitch must light the delay LED (only the LED changes) and a second click must put it out.
 
     check_clicks.py APPLICATION [FOLDER]     screenshots land in FOLDER when one is given
 
@@ -74,6 +76,31 @@ def find_buttons(path):
     return None
 
 
+def design_to_window(centres):
+    """Maps a point of the 1600 x 900 design to window pixels, from where the bottom buttons were found."""
+    (tuner_x, y), (cab_x, _) = centres[BUTTONS.index("TUNER")], centres[BUTTONS.index("CAB")]
+    scale = (cab_x - tuner_x) / (800.0 - 328.0)  # the CAB and TUNER buttons' centres in the design
+    left, top = cab_x - 800.0 * scale, y - 865.0 * scale
+    return lambda x, y: (int(round(left + x * scale)), int(round(top + y * scale))), scale
+
+
+def share_inside(a, b, box):
+    """The share of differing pixels inside box (x, y, w, h) and outside it."""
+    wa, ha, da = pixels(a)
+    _, _, db = pixels(b)
+    inside = outside = inside_count = 0
+    for y in range(ha):
+        for x in range(wa):
+            i = (y * wa + x) * 3
+            differs = abs(da[i] - db[i]) + abs(da[i + 1] - db[i + 1]) + abs(da[i + 2] - db[i + 2]) > 12
+            if box[0] <= x < box[0] + box[2] and box[1] <= y < box[1] + box[3]:
+                inside_count += 1
+                inside += differs
+            else:
+                outside += differs
+    return inside / max(1, inside_count), outside / max(1, wa * ha - inside_count)
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -140,6 +167,44 @@ def main():
                 failures.append("%s changed nothing (%.2f %%)" % (name, changed * 100))
             if restored > RESTORED:
                 failures.append("a second click on %s did not bring the start back (%.2f %% differ)" % (name, restored * 100))
+
+        to_window, scale = design_to_window(centres)
+
+        def area(x, y, w, h):
+            left, top = to_window(x, y)
+            return left, top, int(w * scale) + 1, int(h * scale) + 1
+
+        # The DRIVE knob (80 x 80 at 558, 631 of the design): a drag up turns it.
+        knob_x, knob_y = to_window(598, 671)
+        run("xdotool", "mousemove", "--window", window, str(knob_x), str(knob_y), "mousedown", "1")
+        for step in range(1, 7):
+            run("xdotool", "mousemove", "--window", window, str(knob_x), str(knob_y - 10 * step))
+            time.sleep(0.05)
+        run("xdotool", "mouseup", "1")
+        turned = shot("5-drive-turned")
+        inside, outside = share_inside(start, turned, area(558, 631, 80, 80))
+        print("DRIVE drag changed %.1f %% of the knob, %.3f %% elsewhere" % (inside * 100, outside * 100))
+        # The knob's body looks the same at every angle: only its pointer and highlights move.
+        if inside < 0.01 or outside > RESTORED:
+            failures.append("dragging DRIVE did not turn just the knob (%.1f %% of it, %.3f %% elsewhere)" % (inside * 100, outside * 100))
+
+        # The pedal board open, then the DELAY footswitch (226 x 145 at 1080, 297 of the board, which lies at
+        # y 146) and its LED (60 x 60 at 1161, 212).
+        pedal_x, pedal_y = centres[BUTTONS.index("PEDALBOARD")]
+        run("xdotool", "mousemove", "--window", window, str(pedal_x), str(pedal_y), "click", "1")
+        board = shot("6-pedalboard")
+        switch_x, switch_y = to_window(1080 + 113, 146 + 297 + 72)
+        led = area(1161, 146 + 212, 60, 60)
+        run("xdotool", "mousemove", "--window", window, str(switch_x), str(switch_y), "click", "1")
+        lit = shot("7-delay-on")
+        inside, outside = share_inside(board, lit, led)
+        print("DELAY footswitch changed %.1f %% of its LED, %.3f %% elsewhere" % (inside * 100, outside * 100))
+        if inside < 0.05 or outside > RESTORED:
+            failures.append("the DELAY footswitch did not light just its LED (%.1f %% of it, %.3f %% elsewhere)" % (inside * 100, outside * 100))
+        run("xdotool", "mousemove", "--window", window, str(switch_x), str(switch_y), "click", "1")
+        dark = shot("8-delay-off")
+        if differing_share(board, dark) > RESTORED:
+            failures.append("a second click on the DELAY footswitch did not put its LED out")
     finally:
         app.terminate()
         try:
