@@ -54,6 +54,14 @@ void printEditorCosts (bool quick)
         std::printf ("%-44s %10.2f\n", label.c_str(), fullRepaintMilliseconds (*editor, quick ? 9 : 31));
     }
 
+    // The cabinet view, with its picture and both microphones scaled, in place of the amplifier view.
+    auto& main = dynamic_cast<ZarvoAudioProcessorEditor&> (*editor).getMainComponent();
+    main.buttonClicked (&main.cabButton);
+    main.animator.cancelAllAnimations (true);
+    editor->setSize (1200, 675);
+    fullRepaintMilliseconds (*editor, 3);
+    std::printf ("%-44s %10.2f\n", "full repaint 1200x675, cabinet view", fullRepaintMilliseconds (*editor, quick ? 9 : 31));
+
     // Idle: the message loop runs with the editor open and nothing changing; every timer of the editor and
     // the processor runs as it would in a host.
     editor->setSize (1200, 675);

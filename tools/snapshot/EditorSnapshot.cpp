@@ -37,7 +37,7 @@ int drawEditor (const juce::StringArray& arguments)
 {
     juce::File out;
     juce::String model, preset;
-    juce::StringArray shown;
+    juce::StringArray shown, settings, bypassed, microphones;
     int width = 1200, height = 675;
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -55,6 +55,12 @@ int drawEditor (const juce::StringArray& arguments)
             preset = arguments[++i];
         else if (argument == "--show" && hasValue)
             shown.add (arguments[++i].toLowerCase());
+        else if (argument == "--set" && hasValue)
+            settings.add (arguments[++i]);
+        else if (argument == "--bypass" && hasValue)
+            bypassed.add (arguments[++i]);
+        else if (argument == "--mic" && hasValue)
+            microphones.add (arguments[++i]);
         else if (! argument.startsWith ("--") && out == juce::File())
             out = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
         else
@@ -126,7 +132,46 @@ int drawEditor (const juce::StringArray& arguments)
             current->currentPresetIndex = index;
             processor.presetChanged();
         }
-        // The processor's refresh jobs reach the top bar on the message loop.
+        // Parameters set as a host sets them, over the preset's values.
+        for (const auto& setting : settings)
+        {
+            auto* parameter = processor.parameterTree.getParameter (setting.upToFirstOccurrenceOf ("=", false, false));
+            if (parameter == nullptr || ! setting.contains ("="))
+            {
+                std::cerr << "No parameter in '" << setting << "' (ID=VALUE, such as cab_mic_1_position=0.3)\n";
+                return close (2);
+            }
+            parameter->setValueNotifyingHost (
+                parameter->convertTo0to1 (setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue()));
+        }
+
+        // Cabinet slots (1 or 2) bypassed or given another microphone, as the selection strip does.
+        auto& cabModel = processor.cabMicSettingsModel;
+        const auto slotOf = [] (const juce::String& text) {
+            const int slot = text.upToFirstOccurrenceOf ("=", false, false).getIntValue();
+            return slot == 1 || slot == 2 ? slot - 1 : -1;
+        };
+        for (const auto& slot : bypassed)
+        {
+            if (slotOf (slot) < 0)
+            {
+                std::cerr << "No cabinet slot '" << slot << "' (1 or 2)\n";
+                return close (2);
+            }
+            cabModel.setBypassed ((CabMicSettingsModel::CabIdentifier) slotOf (slot));
+        }
+        for (const auto& microphone : microphones)
+        {
+            if (slotOf (microphone) < 0 || ! microphone.contains ("="))
+            {
+                std::cerr << "No cabinet slot in '" << microphone << "' (SLOT=MICROPHONE, such as 2=1)\n";
+                return close (2);
+            }
+            cabModel.setCurrentMicIndex ((CabMicSettingsModel::CabIdentifier) slotOf (microphone),
+                                         microphone.fromFirstOccurrenceOf ("=", false, false).getIntValue());
+        }
+
+        // The processor's refresh jobs and the cabinet model's notifications arrive on the message loop.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
         auto& main = dynamic_cast<ZarvoAudioProcessorEditor&> (*editor).getMainComponent();
