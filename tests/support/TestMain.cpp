@@ -70,14 +70,20 @@ namespace
 // Windows put on the desktop (a file chooser's dialog, an alert) under a bare virtual display, with no window
 // manager, make the X server answer some requests with errors, which Xlib's default handler turns into an exit.
 // A JUCE application installs a handler that ignores them; the test program is none, so it installs the same
-// kind of handler in the X library the framework will load.
+// kind of handler in the X library the framework will load. It also turns on Xlib's thread support, as hosts
+// do before anything opens a display: a hosted plug-in's editor (tests/host) talks to the X server from its
+// own framework copy's thread, on its own connection.
 int ignoreXError (void*, void*) { return 0; }
 
-void ignoreXErrors()
+void setUpXlib()
 {
     if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+    {
+        if (auto* initThreads = reinterpret_cast<int (*)()> (::dlsym (x11, "XInitThreads")))
+            initThreads();
         if (auto* setErrorHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (::dlsym (x11, "XSetErrorHandler")))
             setErrorHandler (ignoreXError);
+    }
 }
 #endif
 
@@ -89,7 +95,7 @@ public:
     void SetUp() override
     {
        #if JUCE_LINUX
-        ignoreXErrors();
+        setUpXlib();
        #endif
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         juce::Logger::setCurrentLogger (&zarvo::test::logger());
