@@ -149,6 +149,15 @@ bool ZarvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
+
+    // Some VST3 hosts (Debian 12's Ardour 7.3 among them) ask for a mono input bus and then pass two channels,
+    // which the framework's VST3 wrapper answers with silence. The processor takes one input channel from
+    // either bus, so the VST3 build offers the stereo input only and loses nothing; the standalone
+    // application and every other wrapper keep the mono input. The wrapper type is set before any code of
+    // this class runs, so the answer is the same whenever the framework asks.
+    if (wrapperType == wrapperType_VST3 && in == mono)
+        return false;
+
     return (in == stereo && out == stereo) || (in == mono && out == stereo) || (in == mono && out == mono);
 }
 
