@@ -2,6 +2,7 @@
 
 #include "engine/ZarvoAudioProcessor.h"
 #include "lookandfeel/CustomFont.h"
+#include "ui/AnimationProxies.h"
 
 MainComponent::MainComponent (juce::AudioProcessorValueTreeState& tree, ZarvoAudioProcessor& processor)
     : valueTreeState (tree),
@@ -91,9 +92,8 @@ void MainComponent::slideViews (bool toCab)
     const int w = getWidth();
     const int h = getHeight();
     // Proxies slide in place of the views, so the views themselves are neither moved nor repainted frame by
-    // frame. The framework's proxy asks the display it lies on for its scale: with no display at all (a test
-    // without a screen) the views slide themselves.
-    const bool useProxies = ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    // frame.
+    const bool useProxies = canAnimateWithProxies();
     animator.animateComponent (&mainAmpComponent, { 0, toCab ? -h : 0, w, h }, 1.0f, slideMilliseconds, useProxies, 3.0, 1.0);
     animator.animateComponent (&mainSpeakerComponent, { 0, toCab ? 0 : h, w, h }, 1.0f, slideMilliseconds, useProxies, 3.0, 1.0);
     showingCab = toCab;

@@ -1,19 +1,26 @@
 #pragma once
 
-#include "ui/PlaceholderPainting.h"
+#include "ui/TunerUIComponent.h"
 
 class ZarvoAudioProcessor;
 
-// The tuner panel on a dark veil that covers the whole editor; a click on the veil outside the panel hides
-// it. For now the panel is a flat 1000 x 360 area; its contents come with the panel itself.
-class TunerFullScreenContainer : public VeiledPanelPlaceholder
+// The tuner panel, centred on a dark veil that covers the whole editor. The veil passes its visibility on to
+// the tuner, so the tuner runs exactly while the veil shows; a click on the veil outside the tuner hides it.
+class TunerFullScreenContainer : public juce::Component
 {
 public:
     explicit TunerFullScreenContainer (ZarvoAudioProcessor& processor);
     ~TunerFullScreenContainer() override;
 
-private:
-    ZarvoAudioProcessor& processor;
+    void mouseUp (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
 
+    static constexpr juce::uint32 veilColour = 0x80000000;
+
+    TunerUIComponent tunerUIComponent;
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TunerFullScreenContainer)
 };

@@ -192,7 +192,11 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
                                   setParameter (ZarvoIds::drive, 1.0f);
                                   setParameter (ZarvoIds::master, 1.0f);
                               } });
-    scenarios.push_back ({ "mapped controllers", [this] { mapControllers(); } });
+    // With the tuner panel shown every block also feeds the pitch analysis; it stays on from here.
+    scenarios.push_back ({ "mapped controllers, tuner shown", [this] {
+                              mapControllers();
+                              processor->tunerActive.store (true);
+                          } });
     scenarios.push_back ({ "program, model and preset changes between blocks", [] {}, true });
 
     for (auto& scenario : scenarios)
