@@ -7,6 +7,8 @@
 #include "engine/ZarvoAudioProcessor.h"
 #include "ui/ZarvoAudioProcessorEditor.h"
 
+#include "AudioFiles.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -31,6 +33,24 @@ void listChoices (const char* what, const Items& items, NameOf nameOf)
     for (size_t i = 0; i < items.size(); ++i)
         std::cerr << "  " << i << "  " << nameOf (items[i]) << "\n";
 }
+
+// Plays a signal into both input channels, block by block, the way a host plays a track.
+void playThrough (ZarvoAudioProcessor& processor, const zarvo::render::MonoSignal& input)
+{
+    constexpr int blockSize = 512;
+    processor.setPlayConfigDetails (2, 2, input.sampleRate, blockSize);
+    processor.prepareToPlay (input.sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < input.samples.size(); start += blockSize)
+    {
+        const int n = (int) std::min<size_t> (blockSize, input.samples.size() - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, input.samples.data() + start, n);
+        processor.processBlock (buffer, midi);
+    }
+}
 } // namespace
 
 int drawEditor (const juce::StringArray& arguments)
@@ -38,6 +58,8 @@ int drawEditor (const juce::StringArray& arguments)
     juce::File out;
     juce::String model, preset;
     juce::StringArray shown, settings, bypassed, microphones;
+    juce::File played;
+    double playSeconds = -1.0;
     int width = 1200, height = 675;
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -61,6 +83,10 @@ int drawEditor (const juce::StringArray& arguments)
             bypassed.add (arguments[++i]);
         else if (argument == "--mic" && hasValue)
             microphones.add (arguments[++i]);
+        else if (argument == "--play" && hasValue)
+            played = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[++i]);
+        else if (argument == "--until" && hasValue)
+            playSeconds = arguments[++i].getDoubleValue();
         else if (! argument.startsWith ("--") && out == juce::File())
             out = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
         else
@@ -73,6 +99,19 @@ int drawEditor (const juce::StringArray& arguments)
     {
         std::cerr << "No output file given\n";
         return 2;
+    }
+
+    zarvo::render::MonoSignal input;
+    if (played != juce::File())
+    {
+        juce::String error;
+        if (! zarvo::render::readWavFile (played, input, error))
+        {
+            std::cerr << error << "\n";
+            return 2;
+        }
+        if (playSeconds >= 0.0)
+            input.samples.resize (std::min (input.samples.size(), (size_t) (playSeconds * input.sampleRate)));
     }
 
     // The factory state: no user presets or settings of whoever runs this.
@@ -191,6 +230,14 @@ int drawEditor (const juce::StringArray& arguments)
             main.animator.cancelAllAnimations (true);
         }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        if (! input.samples.empty())
+        {
+            // Played as a host plays a track, with the views and panels open: the tuner hears it. Then the
+            // interface's timers run and its slides end.
+            playThrough (processor, input);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        }
 
         const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         return close (snapshot::writePng (picture, out) ? 0 : 1);
