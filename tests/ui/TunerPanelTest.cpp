@@ -5,6 +5,8 @@
 #include "ui/PanelClicks.h"
 #include "ui/TunerFullScreenContainer.h"
 
+#include "ReferenceGuitar.h"
+
 #include <cmath>
 #include <limits>
 
@@ -321,4 +323,25 @@ TEST_F (PanelsInEditorTest, TunerAnalysisRunsOnlyWhileItsPanelShows)
 
     closeEditorOf (processor.get());
     EXPECT_FALSE (processor->tunerActive.load());
+}
+
+// The whole way: the synthesised guitar's low E played through the processor while the tuner shows, read by
+// the tuner's own timer.
+TEST_F (PanelsInEditorTest, TunerReadsTheGuitarPlayedThroughTheProcessor)
+{
+    auto& main = openEditor().getMainComponent();
+    auto& tuner = main.tunerContainer.tunerUIComponent;
+    main.buttonClicked (&main.tunerButton);
+    EXPECT_FALSE (tuner.noteLabel.isVisible());
+
+    prepare (48000.0, 512);
+    const auto guitar = zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::full, 48000.0);
+    // The first eighth note, the open low E string.
+    run (std::vector<float> (guitar.begin(), guitar.begin() + 11500), 512);
+    pumpMessages (TunerUIComponent::timerIntervalMs + 50);
+
+    EXPECT_TRUE (tuner.noteLabel.isVisible());
+    EXPECT_EQ (tuner.noteLabel.getText(), "E");
+    EXPECT_NEAR (processor->tunerEngine.getFrequency(), 82.41f, 0.3f);
+    EXPECT_TRUE (tuner.needle.isInTune());
 }
