@@ -190,25 +190,22 @@ std::size_t Plan::plansMade() noexcept
     return planCount.load (std::memory_order_relaxed);
 }
 
-Plan::Plan (Kind kind, int size)
-    : planKind (kind),
-      n (size),
-      transform ((kind == Kind::realToComplex || kind == Kind::complexToReal) ? std::max (1, size / 2) : size)
+Plan::Plan (Kind kind, int size) : planKind (kind), n (size)
 {
-    const auto length = (size_t) transform.size();
+    const bool real = kind == Kind::realToComplex || kind == Kind::complexToReal;
+    if (! real)
+        complexTransform = std::make_unique<ComplexTransform> (size);
+    else if (size >= 2)
+        realTransform = std::make_unique<RealTransform> (size);
+
+    // Split copies of the complex values: the whole signal, or the real transform's bins.
+    const auto length = (size_t) (real ? size / 2 + 1 : size);
     re.resize (length);
     im.resize (length);
-    workRe.resize (length);
-    workIm.resize (length);
-
-    if (kind == Kind::realToComplex || kind == Kind::complexToReal)
+    if (! real)
     {
-        for (int k = 0; k <= n / 2; ++k)
-        {
-            const double angle = -twoPi * (double) k / (double) n;
-            realTwiddleRe.push_back ((float) std::cos (angle));
-            realTwiddleIm.push_back ((float) std::sin (angle));
-        }
+        workRe.resize (length);
+        workIm.resize (length);
     }
     planCount.fetch_add (1, std::memory_order_relaxed);
 }
@@ -241,9 +238,9 @@ void Plan::executeComplex (const float* input, float* output) const noexcept
 
     // The inverse transform is the forward one of the swapped parts, read back swapped.
     if (planKind == Kind::complexForward)
-        transform.forward (re.data(), im.data(), workRe.data(), workIm.data());
+        complexTransform->forward (re.data(), im.data(), workRe.data(), workIm.data());
     else
-        transform.forward (im.data(), re.data(), workIm.data(), workRe.data());
+        complexTransform->forward (im.data(), re.data(), workIm.data(), workRe.data());
 
     for (int k = 0; k < n; ++k)
     {
@@ -254,84 +251,119 @@ void Plan::executeComplex (const float* input, float* output) const noexcept
 
 void Plan::executeRealToComplex (const float* input, float* output) const noexcept
 {
-    if (n == 1)
+    if (realTransform == nullptr)
     {
         output[0] = input[0];
         output[1] = 0.0f;
         return;
     }
 
+    // The transform reads the whole input before it writes its bins, so input and output may be one array.
+    realTransform->forward (input, re.data(), im.data());
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        output[2 * k] = re[(size_t) k];
+        output[2 * k + 1] = im[(size_t) k];
+    }
+}
+
+void Plan::executeComplexToReal (const float* input, float* output) const noexcept
+{
+    if (realTransform == nullptr)
+    {
+        output[0] = input[0];
+        return;
+    }
+
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        re[(size_t) k] = input[2 * k];
+        im[(size_t) k] = input[2 * k + 1];
+    }
+    realTransform->inverse (re.data(), im.data(), output);
+}
+
+//==============================================================================
+RealTransform::RealTransform (int size) : n (isPowerOfTwo (size) && size >= 2 ? size : 2), transform (n / 2)
+{
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        const double angle = -twoPi * (double) k / (double) n;
+        twiddleRe.push_back ((float) std::cos (angle));
+        twiddleIm.push_back ((float) std::sin (angle));
+    }
+    const auto m = (size_t) n / 2;
+    zr.resize (m);
+    zi.resize (m);
+    workRe.resize (m);
+    workIm.resize (m);
+}
+
+void RealTransform::forward (const float* input, float* outRe, float* outIm) const noexcept
+{
     // The even samples as real parts and the odd ones as imaginary parts make one complex transform of half
     // the size; its bins Z[k] and Z[m - k] separate into the even and odd halves' spectra, which combine into
     // the real signal's bins.
     const int m = n / 2;
     for (int k = 0; k < m; ++k)
     {
-        re[(size_t) k] = input[2 * k];
-        im[(size_t) k] = input[2 * k + 1];
+        zr[(size_t) k] = input[2 * k];
+        zi[(size_t) k] = input[2 * k + 1];
     }
-    transform.forward (re.data(), im.data(), workRe.data(), workIm.data());
+    transform.forward (zr.data(), zi.data(), workRe.data(), workIm.data());
 
-    output[0] = re[0] + im[0];
-    output[1] = 0.0f;
-    output[2 * m] = re[0] - im[0];
-    output[2 * m + 1] = 0.0f;
+    const float* r = zr.data();
+    const float* i = zi.data();
+    outRe[0] = r[0] + i[0];
+    outIm[0] = 0.0f;
+    outRe[m] = r[0] - i[0];
+    outIm[m] = 0.0f;
 
     // Bins k and m - k come from the same two values: with E = (Z[k] + conj Z[m-k]) / 2 and
     // O = (Z[k] - conj Z[m-k]) / 2i, X[k] = E + W^k O and X[m-k] = conj (E - W^k O).
-    const float* zr = re.data();
-    const float* zi = im.data();
-    const float* wr = realTwiddleRe.data();
-    const float* wi = realTwiddleIm.data();
+    const float* wr = twiddleRe.data();
+    const float* wi = twiddleIm.data();
     for (int k = 1, j = m - 1; k <= j; ++k, --j)
     {
-        const float evenR = 0.5f * (zr[k] + zr[j]), evenI = 0.5f * (zi[k] - zi[j]);
-        const float oddR = 0.5f * (zi[k] + zi[j]), oddI = -0.5f * (zr[k] - zr[j]);
+        const float evenR = 0.5f * (r[k] + r[j]), evenI = 0.5f * (i[k] - i[j]);
+        const float oddR = 0.5f * (i[k] + i[j]), oddI = -0.5f * (r[k] - r[j]);
         const float turnedR = wr[k] * oddR - wi[k] * oddI, turnedI = wr[k] * oddI + wi[k] * oddR;
-        output[2 * k] = evenR + turnedR;
-        output[2 * k + 1] = evenI + turnedI;
-        output[2 * j] = evenR - turnedR;
-        output[2 * j + 1] = turnedI - evenI;
+        outRe[k] = evenR + turnedR;
+        outIm[k] = evenI + turnedI;
+        outRe[j] = evenR - turnedR;
+        outIm[j] = turnedI - evenI;
     }
 }
 
-void Plan::executeComplexToReal (const float* input, float* output) const noexcept
+void RealTransform::inverse (const float* inRe, const float* inIm, float* output) const noexcept
 {
-    if (n == 1)
-    {
-        output[0] = input[0];
-        return;
-    }
-
-    // The reverse of the real-to-complex split: rebuild the half-size complex spectrum (even samples' spectrum
-    // plus i times the odd samples'), transform it back, and read the even and odd samples off its real and
-    // imaginary parts. Like the C interface, the imaginary parts of the first and last bins are taken as 0.
-    const int m = n / 2;
-    const float first = input[0], last = input[2 * m];
-    // Bins k and m - k again give two values at once: with E = X[k] + conj X[m-k] and
+    // The reverse of the forward split: rebuild the half-size complex spectrum (even samples' spectrum plus
+    // i times the odd samples'), transform it back, and read the even and odd samples off its real and
+    // imaginary parts. Bins k and m - k again give two values at once: with E = X[k] + conj X[m-k] and
     // O = (X[k] - conj X[m-k]) e^{+2 pi i k / n}, Z[k] = E + i O and Z[m-k] = conj E + i conj O.
-    const float* wr = realTwiddleRe.data();
-    const float* wi = realTwiddleIm.data();
+    const int m = n / 2;
+    const float* wr = twiddleRe.data();
+    const float* wi = twiddleIm.data();
     for (int k = 1, j = m - 1; k <= j; ++k, --j)
     {
-        const float xr = input[2 * k], xi = input[2 * k + 1], cr = input[2 * j], ci = -input[2 * j + 1];
+        const float xr = inRe[k], xi = inIm[k], cr = inRe[j], ci = -inIm[j];
         const float evenR = xr + cr, evenI = xi + ci;
         const float dr = xr - cr, di = xi - ci;
         const float oddR = dr * wr[k] + di * wi[k], oddI = di * wr[k] - dr * wi[k];
-        re[(size_t) k] = evenR - oddI;
-        im[(size_t) k] = evenI + oddR;
-        re[(size_t) j] = evenR + oddI;
-        im[(size_t) j] = oddR - evenI;
+        zr[(size_t) k] = evenR - oddI;
+        zi[(size_t) k] = evenI + oddR;
+        zr[(size_t) j] = evenR + oddI;
+        zi[(size_t) j] = oddR - evenI;
     }
-    re[0] = first + last;
-    im[0] = first - last;
+    zr[0] = inRe[0] + inRe[m];
+    zi[0] = inRe[0] - inRe[m];
 
-    transform.forward (im.data(), re.data(), workIm.data(), workRe.data());
+    transform.forward (zi.data(), zr.data(), workIm.data(), workRe.data());
 
     for (int k = 0; k < m; ++k)
     {
-        output[2 * k] = re[(size_t) k];
-        output[2 * k + 1] = im[(size_t) k];
+        output[2 * k] = zr[(size_t) k];
+        output[2 * k + 1] = zi[(size_t) k];
     }
 }
 } // namespace zarvo::fft

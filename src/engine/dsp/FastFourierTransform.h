@@ -32,6 +32,29 @@ private:
     std::vector<float> twiddleRe, twiddleIm; // per radix-4 pass: W^p, W^2p, W^3p for p < quarter, concatenated
 };
 
+// A real transform of a power-of-two size n (at least 2) on split arrays: n real values to the n/2 + 1 bins
+// 0 .. n/2 as separate real and imaginary parts, and back; unscaled like the complex one. The n values are
+// transformed as one complex transform of n/2 points (even samples as real parts, odd ones as imaginary parts)
+// whose bins are then separated. Owns its work arrays: one object runs on one thread at a time.
+class RealTransform
+{
+public:
+    explicit RealTransform (int size);
+
+    int size() const noexcept { return n; }
+    int numBins() const noexcept { return n / 2 + 1; }
+
+    void forward (const float* input, float* re, float* im) const noexcept;
+    // The imaginary parts of bins 0 and n/2 are taken as 0 (a real signal has none).
+    void inverse (const float* re, const float* im, float* output) const noexcept;
+
+private:
+    int n;
+    ComplexTransform transform;
+    std::vector<float> twiddleRe, twiddleIm; // e^{-2 pi i k / n}, k = 0 .. n/2
+    mutable std::vector<float> zr, zi, workRe, workIm;
+};
+
 // A transform plan with the semantics of the C entry points: complex forward or inverse, real-to-complex
 // (N real values to N/2 + 1 complex bins) and complex-to-real (the reverse); all unscaled, any of them in
 // place. A plan owns its work arrays, so one plan runs on one thread at a time (each framework FFT object has
@@ -69,8 +92,8 @@ private:
 
     Kind planKind;
     int n;
-    ComplexTransform transform;
-    std::vector<float> realTwiddleRe, realTwiddleIm; // e^{-2 pi i k / n}, k = 0 .. n/2
+    std::unique_ptr<ComplexTransform> complexTransform; // the complex kinds
+    std::unique_ptr<RealTransform> realTransform;       // the real kinds of at least two points
     mutable std::vector<float> re, im, workRe, workIm;
 };
 } // namespace zarvo::fft

@@ -1,0 +1,245 @@
+#include "engine/convolution/NonUniformConvolver.h"
+
+#include "engine/convolution/DirectConvolution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Bins of a transform of 2 * blockSize points, rounded up to whole vectors.
+int paddedBins (int blockSize) noexcept
+{
+    return (blockSize + 1 + 3) & ~3;
+}
+
+// acc (+)= x * h over split complex arrays. Restrict-qualified so that the compiler vectorises it.
+void multiplySpectra (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
+                      const float* __restrict hi, float* __restrict accR, float* __restrict accI, int count,
+                      bool accumulate) noexcept
+{
+    if (accumulate)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            accR[k] += xr[k] * hr[k] - xi[k] * hi[k];
+            accI[k] += xr[k] * hi[k] + xi[k] * hr[k];
+        }
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            accR[k] = xr[k] * hr[k] - xi[k] * hi[k];
+            accI[k] = xr[k] * hi[k] + xi[k] * hr[k];
+        }
+    }
+}
+
+void addTo (float* __restrict out, const float* __restrict in, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] += in[i];
+}
+
+// Modelled cost per sample of one level: two transforms of 2B points and `partitions` spectrum products of
+// B + 1 bins per block of B samples, plus a fixed cost per block. The weights are measured on this code
+// (ZarvoBench --convolutions): a spectrum bin costs about a fifth of a transform point's log-step.
+double levelCost (int blockSize, int partitions) noexcept
+{
+    const double points = 2.0 * blockSize;
+    const double transforms = 2.0 * points * std::log2 (points);
+    const double products = 5.0 * partitions * (blockSize + 1);
+    return (transforms + products + 400.0) / blockSize;
+}
+} // namespace
+
+//==============================================================================
+// One level: the part of the response from `offset` on, in `partitions` blocks of `blockSize`, convolved
+// by uniformly partitioned overlap-save with transforms of 2 * blockSize points.
+struct NonUniformConvolver::FrequencyLevel
+{
+    FrequencyLevel (const float* response, int length, int offsetIn, int blockSizeIn, int partitionsIn)
+        : blockSize (blockSizeIn), partitions (partitionsIn), offset (offsetIn), bins (paddedBins (blockSizeIn)),
+          transform (2 * blockSizeIn),
+          // The input spectra from the current block back to the oldest one a partition needs.
+          ringSize (partitionsIn + offsetIn / blockSizeIn - 1),
+          responseSpectra ((size_t) (2 * partitionsIn * bins), 0.0f),
+          inputSpectra ((size_t) (2 * ringSize * bins), 0.0f),
+          sum ((size_t) (2 * bins), 0.0f),
+          timeBuffer ((size_t) (2 * blockSizeIn), 0.0f),
+          output ((size_t) blockSizeIn, 0.0f)
+    {
+        // Each partition zero-padded to 2B points; the inverse transform's 1/2B goes into it.
+        const float scale = 1.0f / (float) (2 * blockSize);
+        for (int p = 0; p < partitions; ++p)
+        {
+            std::fill (timeBuffer.begin(), timeBuffer.end(), 0.0f);
+            const int start = offset + p * blockSize;
+            const int count = std::clamp (length - start, 0, blockSize);
+            for (int i = 0; i < count; ++i)
+                timeBuffer[(size_t) i] = response[start + i] * scale;
+            transform.forward (timeBuffer.data(), responseRe (p), responseIm (p));
+        }
+        std::fill (timeBuffer.begin(), timeBuffer.end(), 0.0f);
+    }
+
+    float* responseRe (int p) noexcept { return responseSpectra.data() + (size_t) (2 * p * bins); }
+    float* responseIm (int p) noexcept { return responseRe (p) + bins; }
+    float* inputRe (int slot) noexcept { return inputSpectra.data() + (size_t) (2 * slot * bins); }
+    float* inputIm (int slot) noexcept { return inputRe (slot) + bins; }
+
+    // At the end of an input block: `recent` points at the last 2B input samples. Transforms them, and makes
+    // the output of the next B samples from every partition's share.
+    void completeBlock (const float* recent) noexcept
+    {
+        newest = (newest + 1) % ringSize;
+        transform.forward (recent, inputRe (newest), inputIm (newest));
+
+        // Partition p acts on the input block offset/B + p blocks before the one about to start: the current
+        // block (newest) for the first partition when offset is one block.
+        const int delay = offset / blockSize - 1;
+        float* sumRe = sum.data();
+        float* sumIm = sum.data() + bins;
+        for (int p = 0; p < partitions; ++p)
+        {
+            const int slot = ((newest - delay - p) % ringSize + ringSize) % ringSize;
+            multiplySpectra (inputRe (slot), inputIm (slot), responseRe (p), responseIm (p), sumRe, sumIm, bins, p > 0);
+        }
+
+        transform.inverse (sumRe, sumIm, timeBuffer.data());
+        std::memcpy (output.data(), timeBuffer.data() + blockSize, (size_t) blockSize * sizeof (float));
+    }
+
+    void reset() noexcept
+    {
+        std::fill (inputSpectra.begin(), inputSpectra.end(), 0.0f);
+        std::fill (output.begin(), output.end(), 0.0f);
+        newest = 0;
+    }
+
+    const int blockSize, partitions, offset, bins;
+    zarvo::fft::RealTransform transform;
+    const int ringSize;
+    std::vector<float> responseSpectra, inputSpectra, sum, timeBuffer;
+    std::vector<float> output; // this level's share of the current block's output
+    int newest = 0;
+};
+
+//==============================================================================
+std::vector<NonUniformConvolver::Level> NonUniformConvolver::layoutFor (int length)
+{
+    std::vector<Level> best;
+    if (length <= headLength)
+        return best;
+
+    // Every candidate: levels of 64, 256, 1024 ... holding three partitions each (up to the next level's block),
+    // the last one holding the rest. The cheapest by the model wins.
+    double bestCost = 1.0e300;
+    std::vector<Level> candidate;
+    double sharedCost = 0.0; // of the levels before the last
+    for (int block = headLength, start = headLength; block <= maxBlockSize && start < length; start += 3 * block, block *= 4)
+    {
+        const int rest = (length - start + block - 1) / block;
+        const double cost = sharedCost + levelCost (block, rest);
+        if (cost < bestCost)
+        {
+            bestCost = cost;
+            best = candidate;
+            best.push_back ({ block, rest });
+        }
+        candidate.push_back ({ block, 3 });
+        sharedCost += levelCost (block, 3);
+    }
+    return best;
+}
+
+NonUniformConvolver::NonUniformConvolver (const float* response, int length)
+    : NonUniformConvolver (response, length, layoutFor (length))
+{
+}
+
+NonUniformConvolver::NonUniformConvolver (const float* response, int length, const std::vector<Level>& layout)
+    : responseLength (std::max (length, 0))
+{
+    const int head = std::min (responseLength, headLength);
+    headTaps.assign (response, response + head);
+    std::reverse (headTaps.begin(), headTaps.end());
+
+    // Each level starts where the one before ends; a level's block must not exceed its start, or its output
+    // would be late. A layout that breaks this (never the chosen one) is cut back to what holds.
+    int start = head;
+    chunkLength = headLength;
+    largestBlock = headLength;
+    for (const auto& level : layout)
+    {
+        if (start >= responseLength || level.blockSize < 1 || level.blockSize > start || start % level.blockSize != 0
+            || level.partitions < 1)
+            break;
+        levels.push_back (std::make_unique<FrequencyLevel> (response, responseLength, start, level.blockSize, level.partitions));
+        chunkLength = std::min (chunkLength, level.blockSize);
+        largestBlock = std::max (largestBlock, level.blockSize);
+        start += level.blockSize * level.partitions;
+    }
+
+    // Room for two of the largest blocks (a level's transform input) behind the write position, and as much
+    // again ahead of it; the head needs fewer than that.
+    historyKeep = std::max (2 * largestBlock, headLength);
+    history.assign ((size_t) (2 * historyKeep), 0.0f);
+    reset();
+}
+
+NonUniformConvolver::~NonUniformConvolver() = default;
+
+void NonUniformConvolver::reset() noexcept
+{
+    std::fill (history.begin(), history.end(), 0.0f);
+    writeIndex = historyKeep;
+    time = 0;
+    for (auto& level : levels)
+        level->reset();
+}
+
+void NonUniformConvolver::process (const float* input, float* output, int n) noexcept
+{
+    // Cut at the smallest block's boundaries: every level's block ends on one of them.
+    while (n > 0)
+    {
+        const int chunk = std::min (n, chunkLength - (int) (time % chunkLength));
+        processChunk (input, output, chunk);
+        input += chunk;
+        output += chunk;
+        n -= chunk;
+    }
+}
+
+void NonUniformConvolver::processChunk (const float* input, float* output, int n) noexcept
+{
+    float* x = history.data() + writeIndex;
+    std::memmove (x, input, (size_t) n * sizeof (float)); // input and output may be one array
+
+    const int head = (int) headTaps.size();
+    if (head > 0)
+        zarvo::directConvolution (headTaps.data(), head, x - (head - 1), output, n);
+    else
+        std::memset (output, 0, (size_t) n * sizeof (float));
+
+    for (auto& level : levels)
+        addTo (output, level->output.data() + time % level->blockSize, n);
+
+    writeIndex += n;
+    time += n;
+    for (auto& level : levels)
+        if (time % level->blockSize == 0)
+            level->completeBlock (history.data() + writeIndex - 2 * level->blockSize);
+
+    if (time % largestBlock == 0)
+        time = 0;
+
+    if (writeIndex + chunkLength > (int) history.size())
+    {
+        std::memmove (history.data(), history.data() + writeIndex - historyKeep, (size_t) historyKeep * sizeof (float));
+        writeIndex = historyKeep;
+    }
+}

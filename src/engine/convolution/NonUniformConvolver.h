@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/dsp/FastFourierTransform.h"
+
+#include <memory>
+#include <vector>
+
+// Zero-latency convolution of one channel with a fixed response, at a cost per sample that does not depend on
+// how the signal is cut into calls.
+//
+// A block convolution prepared for the longest call transforms that whole block at every call, however few
+// samples the call brings: small calls multiply its cost. Here the response is split instead: its first
+// headLength taps are played directly (a plain FIR filter, which needs no block), and the rest in levels of
+// frequency-domain partitions whose blocks grow along the response. A level of block B holds the part of the
+// response that starts B or more samples in, so its result for the next B samples is complete as soon as the
+// current B input samples are in: each level transforms once per B input samples, whatever the calls, and the
+// output is the plain convolution, without delay, to float rounding.
+class NonUniformConvolver
+{
+public:
+    // The taps played directly; also the smallest level's block.
+    static constexpr int headLength = 64;
+    // The largest block a level gets: its transform runs in the call that completes a block, so this bounds
+    // the work of any single call.
+    static constexpr int maxBlockSize = 4096;
+
+    // One level of the layout: its block size and how many partitions of that size it holds.
+    struct Level
+    {
+        int blockSize;
+        int partitions;
+    };
+
+    // The levels for a response of `length` samples (the head aside), chosen for the lowest cost per sample:
+    // blocks that grow by four, each level holding the three partitions before the next level's block size, the
+    // last level the rest of the response.
+    static std::vector<Level> layoutFor (int length);
+
+    // Builds the head, the levels and their partitions' spectra. Allocates: never on the audio thread.
+    NonUniformConvolver (const float* response, int length);
+    NonUniformConvolver (const float* response, int length, const std::vector<Level>& layout);
+    ~NonUniformConvolver();
+
+    // Audio thread: `n` samples of `input` convolved into `output` (the two may be one array). Any n.
+    void process (const float* input, float* output, int n) noexcept;
+
+    // Forgets the input: the next sample starts with a clean tail.
+    void reset() noexcept;
+
+    int getResponseLength() const noexcept { return responseLength; }
+
+private:
+    struct FrequencyLevel;
+
+    void processChunk (const float* input, float* output, int n) noexcept;
+
+    int responseLength = 0;
+    std::vector<float> headTaps; // reversed
+    std::vector<std::unique_ptr<FrequencyLevel>> levels;
+
+    // The input of the last (at least) two largest blocks, with room to write ahead.
+    std::vector<float> history;
+    int historyKeep = 0;  // samples kept when the history moves back to the start
+    int writeIndex = 0;   // where the next input sample goes
+    int chunkLength = 0;  // calls are cut at every multiple of this, the smallest block
+    long long time = 0;   // samples since the last reset, modulo the largest block
+    int largestBlock = 0;
+};

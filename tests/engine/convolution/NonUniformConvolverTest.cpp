@@ -1,0 +1,101 @@
+#include "engine/convolution/NonUniformConvolver.h"
+
+#include "support/ResponseMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+std::vector<float> decayingNoise (int length, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> values ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        values[(size_t) i] = uniform (generator) * std::exp (-4.0f * (float) i / (float) std::max (length, 1));
+    return values;
+}
+
+// Runs `x` through the convolver in calls whose sizes cycle through `calls`, in place.
+std::vector<float> convolveInCalls (NonUniformConvolver& convolver, std::vector<float> x, const std::vector<int>& calls)
+{
+    size_t position = 0;
+    for (size_t c = 0; position < x.size(); ++c)
+    {
+        const int n = (int) std::min<size_t> ((size_t) calls[c % calls.size()], x.size() - position);
+        convolver.process (x.data() + position, x.data() + position, n);
+        position += (size_t) n;
+    }
+    return x;
+}
+
+} // namespace
+
+// Every response length around the head and the level boundaries, and the lengths the system plays: the output
+// is the exact convolution, without delay, to float rounding, and the same to the bit however it is cut into
+// calls (one sample at a time, odd sizes, long calls).
+TEST (NonUniformConvolverTest, IsTheConvolutionWithoutDelayHoweverTheCallsAreCut)
+{
+    for (const int length : { 1, 2, 17, 63, 64, 65, 255, 256, 257, 480, 1023, 1025, 1920, 4097, 9600 })
+    {
+        SCOPED_TRACE (length);
+        const auto h = decayingNoise (length, (unsigned) length);
+        const auto x = decayingNoise (3 * std::max (length, 4096) + 333, 7u);
+        const auto exact = zarvo::test::convolveExactly (x, h);
+
+        NonUniformConvolver convolver (h.data(), length);
+        EXPECT_EQ (convolver.getResponseLength(), length);
+        const auto reference = convolveInCalls (convolver, x, { 4096 });
+        EXPECT_LT (zarvo::test::errorDb (reference, exact), -120.0);
+
+        for (const auto& calls : std::vector<std::vector<int>> { { 1 }, { 32 }, { 7, 100, 1, 513, 64 }, { 10000 } })
+        {
+            convolver.reset();
+            EXPECT_EQ (convolveInCalls (convolver, x, calls), reference);
+        }
+    }
+}
+
+// Separate input and output arrays, and a reset in the middle: the tail of what came before is gone.
+TEST (NonUniformConvolverTest, OutOfPlaceAndResetStartClean)
+{
+    const auto h = decayingNoise (3000, 5u);
+    const auto x = decayingNoise (8000, 9u);
+    NonUniformConvolver convolver (h.data(), (int) h.size());
+
+    std::vector<float> y (x.size());
+    convolver.process (x.data(), y.data(), 5000);
+    convolver.reset();
+    convolver.process (x.data() + 5000, y.data() + 5000, 3000);
+
+    const std::vector<float> second (x.begin() + 5000, x.end());
+    const auto exact = zarvo::test::convolveExactly (second, h);
+    EXPECT_LT (zarvo::test::errorDb (std::vector<float> (y.begin() + 5000, y.end()), exact), -120.0);
+}
+
+// The layouts: the head alone for short responses; otherwise levels whose blocks fit where they start, that
+// cover the whole response and stay within the largest block.
+TEST (NonUniformConvolverTest, LayoutsCoverTheResponse)
+{
+    EXPECT_TRUE (NonUniformConvolver::layoutFor (NonUniformConvolver::headLength).empty());
+    for (const int length : { 65, 300, 960, 1920, 9600, 48000, 480000 })
+    {
+        SCOPED_TRACE (length);
+        const auto layout = NonUniformConvolver::layoutFor (length);
+        ASSERT_FALSE (layout.empty());
+        int start = NonUniformConvolver::headLength;
+        for (const auto& level : layout)
+        {
+            EXPECT_LE (level.blockSize, start);
+            EXPECT_EQ (start % level.blockSize, 0);
+            EXPECT_LE (level.blockSize, NonUniformConvolver::maxBlockSize);
+            start += level.blockSize * level.partitions;
+        }
+        EXPECT_GE (start, length);
+        EXPECT_LT (start - layout.back().blockSize, length);
+    }
+}
