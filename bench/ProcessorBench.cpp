@@ -19,6 +19,8 @@ void printShortResponseTable (double seconds);
 void printEditorCosts (bool quick);
 // Time and memory of one preparation at every rate (PreparationBench.cpp); forks, so it runs before JUCE starts.
 void printPreparationTable (int block);
+// The options for convolving whatever the calls, by response length and call size (ConvolutionBench.cpp).
+void printConvolutionTable (double seconds);
 
 namespace
 {
@@ -221,8 +223,9 @@ int main (int argc, char** argv)
     // and no stage breakdown (for a profiler); --short-responses: only the direct-against-framework convolution
     // table of short responses; --editor: only the editor's repaint and idle costs; --prepare: only the
     // preparation table; --host-maximum N: every case also prepared with a maximum of N samples (8192 when N is
-    // left out) and sent the same blocks, and sent blocks of changing sizes below it.
-    bool quick = false, shortResponses = false, editorCosts = false, preparation = false;
+    // left out) and sent the same blocks, and sent blocks of changing sizes below it; --convolutions: only the
+    // table of convolution options.
+    bool quick = false, shortResponses = false, editorCosts = false, preparation = false, convolutions = false;
     int hostMaximum = 0;
     juce::String only;
     for (int a = 1; a < argc; ++a)
@@ -238,6 +241,8 @@ int main (int argc, char** argv)
             editorCosts = true;
         else if (arg == "--prepare")
             preparation = true;
+        else if (arg == "--convolutions")
+            convolutions = true;
         else if (arg == "--host-maximum")
             hostMaximum = (a + 1 < argc && juce::String (argv[a + 1]).getIntValue() > 0) ? juce::String (argv[++a]).getIntValue()
                                                                                          : 8192;
@@ -265,6 +270,13 @@ int main (int argc, char** argv)
     if (editorCosts)
     {
         printEditorCosts (quick);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
+
+    if (convolutions)
+    {
+        printConvolutionTable (quick ? 0.1 : 0.3);
         juce::Logger::setCurrentLogger (nullptr);
         return 0;
     }

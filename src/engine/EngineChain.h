@@ -122,8 +122,8 @@ public:
 
 private:
     juce::MidiBuffer& emptyMidi() noexcept;
-    juce::dsp::ConvolutionMessageQueue& getAmpConvolutionQueue();
-    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> fallbackQueue;
+    ConvolutionLoader& getAmpConvolutionQueue();
+    std::unique_ptr<ConvolutionLoader> fallbackQueue;
 
     void processInPlace (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);
     void processConvertedPiece (float* samples, int numSamples, juce::MidiBuffer& midi, Stages stages, void* context);

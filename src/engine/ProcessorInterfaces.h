@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/convolution/ConvolutionLoader.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <memory>
 
@@ -19,7 +21,7 @@ public:
 class ConvolutionQueueInterface
 {
 public:
-    virtual juce::dsp::ConvolutionMessageQueue& getConvolutionQueue() = 0;
+    virtual ConvolutionLoader& getConvolutionQueue() = 0;
     virtual ~ConvolutionQueueInterface() = default;
 };
 

@@ -161,7 +161,7 @@ bool ZarvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     return (in == stereo && out == stereo) || (in == mono && out == stereo) || (in == mono && out == mono);
 }
 
-juce::dsp::ConvolutionMessageQueue& ZarvoAudioProcessor::getConvolutionQueue() { return convolutionQueue; }
+ConvolutionLoader& ZarvoAudioProcessor::getConvolutionQueue() { return convolutionQueue; }
 
 
 // The framework's plug-in wrappers create the processor through this.

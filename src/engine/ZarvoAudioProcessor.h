@@ -42,7 +42,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    juce::dsp::ConvolutionMessageQueue& getConvolutionQueue() override;
+    ConvolutionLoader& getConvolutionQueue() override;
     void changeProgram (int programNumber) override;
     void settingChanged() override;
     void presetChanged() override;
@@ -68,7 +68,7 @@ public:
 
     // Members in construction order: several refer to the ones before them.
     CabMicSettingsModel cabMicSettingsModel;
-    juce::dsp::ConvolutionMessageQueue convolutionQueue { 50000 };
+    ConvolutionLoader convolutionQueue;
     juce::StringArray mappableParameterIds;
     juce::AudioProcessorValueTreeState parameterTree;
     std::atomic<int> muteState { 2 };

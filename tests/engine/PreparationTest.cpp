@@ -150,7 +150,9 @@ TEST_F (PreparationTest, ReportedLatencyTable)
 // What a preparation allocates does not follow the announced block size or the rate ratio: a validator that
 // prepares with a maximum of 8192 samples, at any rate down to 1234.5678 Hz, gets the same bounded stages.
 // Counted by the allocation hook on the preparing thread: every stage allocates there (the convolutions
-// build their engines for the new size during preparation, whatever the loader thread did before).
+// build their engines for the new size during preparation); the loads the constructor asked for are run first.
+// The loader thread may still take a load or two that preparation asks for (a few hundred kilobytes of
+// decoding not counted here), which the margin between the two announced sizes allows for.
 TEST (PreparationMemory, BoundedWhateverTheAnnouncedBlockSizeAndRate)
 {
     if (! zarvo::test::AllocationCounter::isAvailable())
@@ -165,12 +167,15 @@ TEST (PreparationMemory, BoundedWhateverTheAnnouncedBlockSizeAndRate)
         {
             ZarvoAudioProcessor processor;
             processor.setPlayConfigDetails (2, 2, rate, block);
+            processor.convolutionQueue.runWaitingCommands();
             const zarvo::test::ScopedAllocationCount counting;
             processor.prepareToPlay (rate, block);
             bytes[block == 8192] = zarvo::test::AllocationCounter::bytesAllocated();
         }
-        // Before the bound, a maximum of 8192 at 48000 Hz allocated about 240 MB, at 1234.5678 Hz 7.6 GB.
-        EXPECT_LT (bytes[1], 96 * megabyte);
-        EXPECT_LT (bytes[1], bytes[0] + bytes[0] / 8);
+        // Before the bound, a maximum of 8192 at 48000 Hz allocated about 240 MB, at 1234.5678 Hz 7.6 GB. Now the
+        // amplifier node's 16 MiB work area is most of it, and only the host-rate output queue follows the
+        // announced size.
+        EXPECT_LT (bytes[1], 40 * megabyte);
+        EXPECT_LT (std::abs (bytes[1] - bytes[0]), megabyte);
     }
 }

@@ -19,13 +19,11 @@ void pumpMessages (int milliseconds)
         mm->runDispatchLoopUntil (milliseconds);
 }
 
-// Runs, on this thread, every impulse-response load waiting on the processor's loader queue: preparing a
-// convolution on a queue works off the whole queue at once. Makes the start of a render independent of how
-// busy the machine is.
-void finishQueuedLoads (juce::dsp::ConvolutionMessageQueue& queue)
+// Runs, on this thread, every impulse-response load waiting on the processor's loader queue. Makes the start
+// of a render independent of how busy the machine is.
+void finishQueuedLoads (ConvolutionLoader& queue)
 {
-    juce::dsp::Convolution probe (queue);
-    probe.prepare ({ 48000.0, 64, 1 });
+    queue.runWaitingCommands();
 }
 
 juce::File& descriptionFolder()

@@ -1,20 +1,15 @@
 #include "engine/convolution/ZarvoConvolution.h"
 
 #include "engine/ProcessorInterfaces.h"
+#include "engine/RetiredObjects.h"
 
 namespace
 {
-juce::dsp::Convolution makeConvolution (juce::dsp::ConvolutionMessageQueue* queue)
-{
-    if (queue != nullptr)
-        return juce::dsp::Convolution (*queue);
-    return juce::dsp::Convolution();
-}
 
 } // namespace
 
-ZarvoConvolution::ZarvoConvolution (juce::dsp::ConvolutionMessageQueue* queue)
-    : convolution (makeConvolution (queue))
+ZarvoConvolution::ZarvoConvolution (ConvolutionLoader* queue)
+    : convolution (queue)
 {
 }
 
@@ -66,10 +61,10 @@ bool ZarvoConvolution::applyPendingChange() noexcept
     if (change == nullptr)
         return false;
 
-    using Conv = juce::dsp::Convolution;
+    using Conv = PartitionedConvolution;
     const auto normalise = change->normalise ? Conv::Normalise::yes : Conv::Normalise::no;
 
-    // The framework only queues the request here; the strings, files and buffers are moved or shared by
+    // The convolution only queues the request here; the strings, files and buffers are moved or shared by
     // reference count, so nothing is allocated or freed on this thread.
     if (change->response.getNumSamples() > 0 && change->response.getNumChannels() > 0)
     {
@@ -88,7 +83,7 @@ bool ZarvoConvolution::applyPendingChange() noexcept
 
 void ZarvoConvolution::requestResponse (const void* data, int size, const juce::File& file, bool normalise) noexcept
 {
-    using Conv = juce::dsp::Convolution;
+    using Conv = PartitionedConvolution;
     const auto norm = normalise ? Conv::Normalise::yes : Conv::Normalise::no;
 
     if (file != juce::File())
@@ -115,26 +110,15 @@ void ZarvoConvolution::process (juce::dsp::AudioBlock<float> block) noexcept
 
 void ZarvoConvolution::retire (ConvolutionChange* change) noexcept
 {
-    // Only the audio thread pushes, and the collector takes the whole list at once, so there is no ABA.
-    change->nextRetired = appliedChanges.load (std::memory_order_relaxed);
-    while (! appliedChanges.compare_exchange_weak (change->nextRetired, change, std::memory_order_release,
-                                                   std::memory_order_relaxed))
-    {
-    }
+    RetiredObjects::push (appliedChanges, change, &ConvolutionChange::nextRetired);
 }
 
 void ZarvoConvolution::freeAppliedChanges() noexcept
 {
-    auto* change = appliedChanges.exchange (nullptr, std::memory_order_acquire);
-    while (change != nullptr)
-    {
-        auto* next = change->nextRetired;
-        delete change;
-        change = next;
-    }
+    RetiredObjects::deleteAll (appliedChanges, &ConvolutionChange::nextRetired);
 }
 
-juce::dsp::ConvolutionMessageQueue* findConvolutionQueue (juce::AudioProcessorValueTreeState* tree)
+ConvolutionLoader* findConvolutionQueue (juce::AudioProcessorValueTreeState* tree)
 {
     if (tree == nullptr)
         return nullptr;

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "engine/convolution/PartitionedConvolution.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <memory>
 
-// A framework convolution on the processor's shared loader queue, with one pending impulse-response change.
+// A convolution (with the framework convolution's behaviour, PartitionedConvolution) on the processor's shared
+// loader queue, with one pending impulse-response change.
 //
 // The message thread publishes a change; the audio thread takes it with one atomic exchange right before it
-// processes, and only then asks the framework convolution to load it (the loading itself happens on the
-// queue's background thread). Two rules of the framework shape this class:
+// processes, and only then asks the convolution to load it (the loading itself happens on the queue's
+// background thread). Two rules of the queue shape this class:
 //  - the shared queue accepts work from one thread at a time, and every convolution posts to it from the
 //    audio thread while audio runs, so loads and resets are only ever requested by the audio thread or by
 //    preparation (when no audio runs), never by the message thread;
@@ -35,8 +38,8 @@ public:
         ConvolutionChange* nextRetired = nullptr;
     };
 
-    // Without a queue the framework convolution makes its own (used only where no processor is around).
-    explicit ZarvoConvolution (juce::dsp::ConvolutionMessageQueue* queue);
+    // Without a queue the convolution makes its own (used only where no processor is around).
+    explicit ZarvoConvolution (ConvolutionLoader* queue);
     ~ZarvoConvolution();
 
     // Message thread. An embedded WAV file as the next response, replacing a change not yet applied.
@@ -53,16 +56,16 @@ public:
     // Publishes any change; the previous unapplied change is freed here, on the caller's thread.
     void publish (std::unique_ptr<ConvolutionChange> change);
 
-    // Audio thread (or preparation): hands the pending change, if any, to the framework convolution.
+    // Audio thread (or preparation): hands the pending change, if any, to the convolution.
     // One atomic exchange when nothing is pending; never blocks, never frees.
     bool applyPendingChange() noexcept;
 
-    // Audio thread (or preparation): asks the framework convolution at once for a response that was looked up
+    // Audio thread (or preparation): asks the convolution at once for a response that was looked up
     // earlier on the message thread: a file that opened, else bytes in memory. For a node that switches among
     // responses it resolved in advance; like applyPendingChange it only queues the request.
     void requestResponse (const void* data, int size, const juce::File& file, bool normalise = true) noexcept;
 
-    // Preparation (no audio running): applies a pending change first, so that the framework loads it while it
+    // Preparation (no audio running): applies a pending change first, so that the convolution loads it while it
     // prepares and the first block already plays it.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
@@ -79,8 +82,8 @@ public:
     // Frees the changes the audio thread has finished with. Any thread but the audio thread.
     void freeAppliedChanges() noexcept;
 
-    juce::dsp::Convolution convolution;
-    // Set once a change has been handed to the framework convolution.
+    PartitionedConvolution convolution;
+    // Set once a change has been handed to the convolution.
     std::atomic<bool> initialLoadDone { false };
 
 private:
@@ -95,4 +98,4 @@ private:
 
 // The shared convolution queue of the processor that owns the tree, or null when that processor hands out
 // none. Every convolution of the system is built on it.
-juce::dsp::ConvolutionMessageQueue* findConvolutionQueue (juce::AudioProcessorValueTreeState* tree);
+ConvolutionLoader* findConvolutionQueue (juce::AudioProcessorValueTreeState* tree);

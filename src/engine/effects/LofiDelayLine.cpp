@@ -19,7 +19,7 @@ std::pair<int, float> splitAtWrap (int length, int position, int numSamples, flo
 }
 } // namespace
 
-LofiDelayLine::LofiDelayLine (juce::dsp::ConvolutionMessageQueue& queue,
+LofiDelayLine::LofiDelayLine (ConvolutionLoader& queue,
                               std::atomic<float>* feedback,
                               std::atomic<float>* time,
                               std::atomic<float>* mix,
@@ -27,8 +27,8 @@ LofiDelayLine::LofiDelayLine (juce::dsp::ConvolutionMessageQueue& queue,
     : feedbackValue (feedback),
       timeValue (time),
       mixValue (mix),
-      inputConvolution (queue),
-      feedbackConvolution (queue),
+      inputConvolution (&queue),
+      feedbackConvolution (&queue),
       response (responseData)
 {
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/convolution/PartitionedConvolution.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 // Where a delay line finds its lo-fi response: WAV bytes that stay alive as long as the program (the
@@ -17,7 +19,7 @@ struct LofiResponseData
 class LofiDelayLine
 {
 public:
-    LofiDelayLine (juce::dsp::ConvolutionMessageQueue& queue,
+    LofiDelayLine (ConvolutionLoader& queue,
                    std::atomic<float>* feedback,
                    std::atomic<float>* time,
                    std::atomic<float>* mix,
@@ -58,8 +60,8 @@ public:
     juce::AudioBuffer<float> workBuffer;
     int numChannels = 0;
     float lastFeedback = 0.0f;
-    juce::dsp::Convolution inputConvolution;
-    juce::dsp::Convolution feedbackConvolution;
+    PartitionedConvolution inputConvolution;
+    PartitionedConvolution feedbackConvolution;
     bool isClean = false;
 
     LofiResponseData response;

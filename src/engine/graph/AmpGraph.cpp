@@ -24,7 +24,7 @@ namespace
 constexpr auto noRebuild = juce::AudioProcessorGraph::UpdateKind::async;
 }
 
-juce::dsp::ConvolutionMessageQueue& EngineChain::getAmpConvolutionQueue()
+ConvolutionLoader& EngineChain::getAmpConvolutionQueue()
 {
     if (auto* owner = dynamic_cast<ConvolutionQueueInterface*> (&parameters->processor))
         return owner->getConvolutionQueue();
@@ -32,7 +32,7 @@ juce::dsp::ConvolutionMessageQueue& EngineChain::getAmpConvolutionQueue()
     // The owning processor always offers its queue; a chain hosted elsewhere gets one of its own.
     jassertfalse;
     if (fallbackQueue == nullptr)
-        fallbackQueue = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
+        fallbackQueue = std::make_unique<ConvolutionLoader>();
     return *fallbackQueue;
 }
 

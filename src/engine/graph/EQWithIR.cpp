@@ -1,6 +1,6 @@
 #include "engine/graph/EQWithIR.h"
 
-EQWithIR::EQWithIR (std::shared_ptr<SoundSettings> settings, juce::dsp::ConvolutionMessageQueue& queue, int band)
+EQWithIR::EQWithIR (std::shared_ptr<SoundSettings> settings, ConvolutionLoader& queue, int band)
     : ZarvoAudioProcessorBase (settings),
       bandIndex (juce::jlimit (0, 3, band)),
       lowIr (settings, queue, 0.0f),

@@ -13,7 +13,7 @@
 class EQWithIR : public ZarvoAudioProcessorBase
 {
 public:
-    EQWithIR (std::shared_ptr<SoundSettings> settings, juce::dsp::ConvolutionMessageQueue& queue, int bandIndex);
+    EQWithIR (std::shared_ptr<SoundSettings> settings, ConvolutionLoader& queue, int bandIndex);
     ~EQWithIR() override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;

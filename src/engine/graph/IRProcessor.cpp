@@ -33,7 +33,7 @@ ResolvedImpulseResponse ResolvedImpulseResponse::resolve (const juce::String& ur
 }
 
 //==============================================================================
-IRProcessor::IRProcessor (std::shared_ptr<SoundSettings> settings, juce::dsp::ConvolutionMessageQueue& queue, float initialGain)
+IRProcessor::IRProcessor (std::shared_ptr<SoundSettings> settings, ConvolutionLoader& queue, float initialGain)
     : ZarvoAudioProcessorBase (std::move (settings)), gain (initialGain), convolution (&queue)
 {
 }

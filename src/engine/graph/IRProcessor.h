@@ -34,7 +34,7 @@ class IRProcessor : public ZarvoAudioProcessorBase
 public:
     using ConvolutionChange = ZarvoConvolution::ConvolutionChange;
 
-    IRProcessor (std::shared_ptr<SoundSettings> settings, juce::dsp::ConvolutionMessageQueue& queue, float initialGain);
+    IRProcessor (std::shared_ptr<SoundSettings> settings, ConvolutionLoader& queue, float initialGain);
     ~IRProcessor() override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;

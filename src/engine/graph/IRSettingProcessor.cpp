@@ -1,7 +1,7 @@
 #include "engine/graph/IRSettingProcessor.h"
 
 IRSettingProcessor::IRSettingProcessor (std::shared_ptr<SoundSettings> settings, const juce::String& name,
-                                        juce::dsp::ConvolutionMessageQueue& queue)
+                                        ConvolutionLoader& queue)
     : IRProcessor (std::move (settings), queue, 6.0f), slotName (name)
 {
     if (slotName.isEmpty())

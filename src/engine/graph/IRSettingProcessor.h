@@ -16,7 +16,7 @@ class IRSettingProcessor : public IRProcessor
 {
 public:
     IRSettingProcessor (std::shared_ptr<SoundSettings> settings, const juce::String& slotName,
-                        juce::dsp::ConvolutionMessageQueue& queue);
+                        ConvolutionLoader& queue);
     ~IRSettingProcessor() override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;

@@ -43,7 +43,7 @@ protected:
     // Lets queued loads finish: preparation runs everything waiting on the queue, then builds the engine.
     static void settle (ZarvoConvolution& c) { c.prepare (spec48k); }
 
-    juce::dsp::ConvolutionMessageQueue queue;
+    ConvolutionLoader queue;
     std::vector<std::unique_ptr<juce::MemoryBlock>> stored;
 };
 } // namespace

@@ -53,7 +53,7 @@ protected:
         return runNode (node, impulse (length), block);
     }
 
-    juce::dsp::ConvolutionMessageQueue queue;
+    ConvolutionLoader queue;
     std::atomic<float> knob { 0.5f };
 };
 } // namespace

@@ -67,7 +67,7 @@ protected:
         return false;
     }
 
-    juce::dsp::ConvolutionMessageQueue queue;
+    ConvolutionLoader queue;
 };
 
 // Expects the output of an impulse to hold only `dry` at 0 and `wet` at `delay`.

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/convolution/ConvolutionLoader.h"
+#include "engine/convolution/NonUniformConvolver.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+
+// A convolution with the framework convolution's interface and behaviour, on our own engine.
+//
+// As with the framework's: a response is requested from any one thread at a time and read, converted to the
+// processing rate, normalised and partitioned on the loader's thread; the audio thread swaps it in at its next
+// call and crossfades to it over 50 ms; preparation runs the waiting requests and rebuilds the current response
+// for the new settings at once; before any response arrives, the convolution passes its input through.
+//
+// Unlike the framework's, whose engine is partitioned for the largest block it is prepared for and pays for that
+// block at every call, the engine here (NonUniformConvolver) costs the same per sample whatever the calls bring,
+// and allocates nothing that follows the prepared block size but a crossfade buffer.
+class PartitionedConvolution
+{
+public:
+    using Stereo = juce::dsp::Convolution::Stereo;
+    using Trim = juce::dsp::Convolution::Trim;
+    using Normalise = juce::dsp::Convolution::Normalise;
+
+    // On the processor's loader, or (null) on a small loader of its own.
+    explicit PartitionedConvolution (ConvolutionLoader* loader = nullptr);
+    ~PartitionedConvolution();
+
+    // Any one thread at a time (the audio thread while audio runs): queue a response to load. Nothing here
+    // allocates or blocks; the buffer is moved and the file shared. `size` limits the samples read (0: all).
+    void loadImpulseResponse (const void* data, size_t dataSize, Stereo, Trim, size_t size, Normalise);
+    void loadImpulseResponse (const juce::File& file, Stereo, Trim, size_t size, Normalise);
+    void loadImpulseResponse (juce::AudioBuffer<float>&& response, double sampleRate, Stereo, Trim, Normalise);
+
+    // No audio running: runs the waiting loads, then builds the current response for `spec` at once.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Audio thread or preparation: drops the tails and any crossfade in progress.
+    void reset() noexcept;
+
+    // Audio thread. Passes the input on untouched before the first preparation.
+    template <typename ProcessContext>
+    void process (const ProcessContext& context) noexcept
+    {
+        processSamples (context.getInputBlock(), context.getOutputBlock());
+    }
+
+    // The current response's length at the processing rate (1 for the pass-through before any response).
+    int getCurrentIRSize() const noexcept { return currentResponseLength.load (std::memory_order_relaxed); }
+    int getLatency() const noexcept { return 0; }
+
+    // The crossfade from one response to the next.
+    static constexpr double crossfadeSeconds = 0.05;
+
+private:
+    struct Engine;
+    class Builder;
+
+    void post (ConvolutionLoader::Command&& command) noexcept;
+    void postWaitingCommand() noexcept;
+    void processSamples (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
+    void install (Engine* engine) noexcept;
+    void retire (Engine* engine) noexcept;
+
+    std::unique_ptr<ConvolutionLoader> ownLoader;
+    ConvolutionLoader& loader;
+    std::shared_ptr<Builder> builder;
+    ConvolutionLoader::Command waitingCommand; // a request that found the queue full, sent again at the next call
+
+    Engine* current = nullptr;
+    Engine* previous = nullptr; // crossfaded out, until the fade ends
+    int fadeLength = 0, fadeLeft = 0;
+    juce::AudioBuffer<float> fadeBuffer;
+    bool prepared = false;
+    std::atomic<int> currentResponseLength { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (PartitionedConvolution)
+};
