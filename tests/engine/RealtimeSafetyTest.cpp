@@ -1,7 +1,9 @@
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
 
+#include "engine/cabinet/ImpulseResponseLookup.h"
 #include "model/ZarvoConstants.h"
+#include "support/WavFixtures.h"
 
 #include <random>
 
@@ -60,7 +62,8 @@ class RealtimeSafetyTest : public zarvo::test::ProcessorFixture, public ::testin
 protected:
     // Runs `blocks` blocks and returns how many allocations and frees processBlock made; MIDI controller
     // messages ride along in every block. With `switching`, program changes ride along too, and the message
-    // thread runs their jobs and changes model and preset itself between blocks.
+    // thread runs their jobs and changes model and preset itself between blocks. `betweenBlocks`, when set,
+    // runs after every block (on the message thread, as a user's or host's changes would).
     std::pair<long, long> processCounted (const std::vector<float>& input, int blocks, size_t& position,
                                           bool switching = false)
     {
@@ -99,9 +102,44 @@ protected:
                 processor->runPendingProgramChanges(); // what the message thread's timer does
             if (switching && b % 16 == 11)
                 switchModelAndPreset (b / 16);
+            if (betweenBlocks)
+                betweenBlocks (b);
         }
         return { allocations, frees };
     }
+
+    // What the cabinet view and restored states do to the slots, one change every eight blocks: user files,
+    // bypass, cabinets and microphones, both slots at once; the message thread then delivers the model's
+    // notifications and the files' reads, and the slots crossfade while the next blocks are counted.
+    void changeCabinetSlots (int block)
+    {
+        if (block % 8 != 0)
+            return;
+        auto& cab = processor->cabMicSettingsModel;
+        const auto first = CabMicSettingsModel::cab1, second = CabMicSettingsModel::cab2;
+        switch ((block / 8) % 8)
+        {
+            case 0: cab.setUserIrFile (first, userFile); break;
+            case 1: cab.setBypassed (first); break;
+            case 2: cab.selectUserIr (first); break;
+            case 3: cab.setCabIndex (first, (block / 64) % juce::jmax (1, cab.getNumCabs())); break;
+            case 4: cab.setCurrentMicIndex (first, (block / 64) % 2); break;
+            case 5: cab.setUserIrFile (second, userFile); break;
+            case 6:
+            {
+                auto saved = cab.writeUserCabSettings();
+                for (auto* setting : saved->getChildWithTagNameIterator (CabMicSettingsModel::cabSettingTag))
+                    setting->setAttribute ("cabState", (block / 64) % 3);
+                cab.readUserCabSettings (saved.get());
+                break;
+            }
+            default: cab.setBypassed (second); break;
+        }
+        zarvo::test::pumpMessages (2);
+    }
+
+    std::function<void (int)> betweenBlocks;
+    juce::String userFile;
 
     // What the top bar does: a model change, then a preset change.
     void switchModelAndPreset (int step)
@@ -198,6 +236,15 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
                               processor->tunerActive.store (true);
                           } });
     scenarios.push_back ({ "program, model and preset changes between blocks", [] {}, true });
+    scenarios.push_back ({ "cabinet slot changes between blocks", [this] {
+                              // A built-in cabinet response, saved as the user's file.
+                              int size = 0;
+                              const char* data = findEmbeddedImpulseResponse (processor->cabMicSettingsModel.cabs[0]->mics[0]->irFiles[1], size);
+                              ASSERT_NE (data, nullptr);
+                              userFile = zarvo::test::writeTempFile (juce::MemoryBlock (data, (size_t) size), "realtime-user.wav").getFullPathName();
+                              setParameter (ZarvoIds::micsCrossfader, 0.5f);
+                              betweenBlocks = [this] (int block) { changeCabinetSlots (block); };
+                          } });
 
     for (auto& scenario : scenarios)
     {
@@ -210,6 +257,7 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
         EXPECT_EQ (allocations, 0);
         EXPECT_EQ (frees, 0);
         EXPECT_EQ (nonProgramChangeLines().size(), 0) << nonProgramChangeLines().joinIntoString ("\n");
+        betweenBlocks = nullptr;
         if (scenario.switching)
             EXPECT_GT (zarvo::test::logger().countStartingWith ("ProgramChange: "), 0);
     }

@@ -46,8 +46,12 @@ void CabSim::loadImpulseResponses (const MicSetup& mic, const ImpulseResponseLoo
         const auto& name = mic.irFiles[(size_t) (numPositions - 1 - k)];
         int size = 0;
         const char* data = lookup ? lookup (name, size) : nullptr;
+        // Read here, so that the microphone can tell when the new responses play (responsesInPlace).
         if (data != nullptr && size > 0)
-            convolution->setPendingChange (data, size);
+        {
+            if (! convolution->setPendingWavResponse (data, size))
+                convolution->setPendingChange (data, size);
+        }
         else
             juce::Logger::writeToLog ("WARNING: No ir file found for url " + name);
     }
@@ -104,6 +108,33 @@ void CabSim::process (juce::dsp::AudioBlock<float> block) noexcept
 
     positionMixer.pushDrySamples (scratch);
     positionMixer.mixWetSamples (block);
+}
+
+bool CabSim::responsesInPlace() const noexcept
+{
+    if (positionConvolutions[0] == nullptr)
+        return true;
+    const auto blend = blendFor (currentPosition());
+    for (int k : { blend.lower, blend.lower + 1 })
+    {
+        const auto& convolution = *positionConvolutions[(size_t) k];
+        if (convolution.hasPendingChange() || ! convolution.isResponseInPlace())
+            return false;
+    }
+    return true;
+}
+
+void CabSim::reset() noexcept
+{
+    for (auto& convolution : positionConvolutions)
+        if (convolution != nullptr)
+            convolution->reset();
+    lastLowerConvolution = lastUpperConvolution = nullptr;
+
+    positionMixer.setWetMixProportion (blendFor (currentPosition()).weight);
+    positionMixer.reset();
+    distanceMixer.reset();
+    angleMixer.reset();
 }
 
 void CabSim::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)

@@ -49,6 +49,14 @@ public:
     // Audio thread: the position blend in place, at most the prepared block size.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // Audio thread: the two position responses the current position plays are the newest ones asked for, and
+    // each has finished its crossfade to them (the others are taken up when the position reaches them).
+    bool responsesInPlace() const noexcept;
+
+    // Audio thread or preparation: every convolution and mixer of the microphone, distance and angle included,
+    // forgets what it heard, so the microphone starts clean when it plays again after a pause.
+    void reset() noexcept;
+
     // The position value limited to 0..1 (0 when it is not a number).
     float currentPosition() const noexcept;
 

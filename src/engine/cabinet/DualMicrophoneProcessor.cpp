@@ -1,6 +1,5 @@
 #include "engine/cabinet/DualMicrophoneProcessor.h"
 
-#include "engine/convolution/UserImpulseResponseFile.h"
 #include "model/ZarvoConstants.h"
 
 namespace
@@ -22,12 +21,14 @@ DualMicrophoneProcessor::DualMicrophoneProcessor (ImpulseResponseLookup lookupTo
 {
     micGain.setRampDurationSeconds (0.0);
     micGain.setGainLinear (micGainFactor);
-    readWatch.onTick = [this] { checkReadTimes(); };
+    for (int slot = 0; slot < numSlots; ++slot)
+        slotPlayback[(size_t) slot] = std::make_unique<CabSlotPlayback> (cabSims[(size_t) slot], bypassGain);
+    housekeeping.onTick = [this] { housekeepingTick(); };
 }
 
 DualMicrophoneProcessor::~DualMicrophoneProcessor()
 {
-    readWatch.stopTimer();
+    housekeeping.stopTimer();
     if (cabModel != nullptr)
         cabModel->removeObserver (this);
 }
@@ -37,10 +38,6 @@ void DualMicrophoneProcessor::attachParameters (juce::AudioProcessorValueTreeSta
     parameters = tree;
     if (tree == nullptr)
         return;
-
-    auto* queue = findConvolutionQueue (tree);
-    for (auto& convolution : userConvolutions)
-        convolution = std::make_unique<ZarvoConvolution> (queue);
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
@@ -74,6 +71,8 @@ void DualMicrophoneProcessor::observe (CabMicSettingsModel* model)
     cabModel = model;
     if (cabModel != nullptr)
         cabModel->addObserver (this);
+    for (int slot = 0; slot < numSlots; ++slot)
+        updateTarget (slot);
 }
 
 void DualMicrophoneProcessor::cabModelChanged (CabIdentifier cab, NotificationType type)
@@ -93,8 +92,37 @@ void DualMicrophoneProcessor::cabModelChanged (CabIdentifier cab, NotificationTy
             break;
         case NotificationType::bypassed:
         default:
-            break; // the slot's state is read every block
+            break;
     }
+    updateTarget (slot);
+    keepHouse (true);
+}
+
+void DualMicrophoneProcessor::updateTarget (int slot)
+{
+    if (slot < 0 || slot >= numSlots || cabModel == nullptr)
+        return;
+
+    auto target = CabSlotPlayback::bypass;
+    const int state = cabModel->getCabState ((CabIdentifier) slot);
+    if (state == CabMicSettingsModel::builtInCab)
+    {
+        target = CabSlotPlayback::builtIn;
+    }
+    else if (state == CabMicSettingsModel::userIr)
+    {
+        // Until the file the slot names has been read, the slot goes on with what it plays; a file the read
+        // refused leaves it to the bypass.
+        const auto path = cabModel->getUserIrFile ((CabIdentifier) slot);
+        const auto& status = userFiles[(size_t) slot];
+        if (path.isEmpty())
+            target = CabSlotPlayback::bypass;
+        else if (status.path != path || status.phase == UserFileStatus::none || status.phase == UserFileStatus::reading)
+            target = CabSlotPlayback::keep;
+        else
+            target = status.phase == UserFileStatus::accepted ? CabSlotPlayback::user : CabSlotPlayback::bypass;
+    }
+    slotPlayback[(size_t) slot]->setTarget (target);
 }
 
 bool DualMicrophoneProcessor::loadMicrophone (int slot)
@@ -126,32 +154,43 @@ void DualMicrophoneProcessor::setUserFileReader (UserFileReader reader)
 
 void DualMicrophoneProcessor::loadUserFile (int slot)
 {
-    if (cabModel == nullptr || slot < 0 || slot >= numSlots || userConvolutions[(size_t) slot] == nullptr)
+    if (cabModel == nullptr || slot < 0 || slot >= numSlots)
         return;
 
     const auto path = cabModel->getUserIrFile ((CabIdentifier) slot);
+    reads.abandon (slot);
     if (path.isEmpty())
     {
-        reads.abandon (slot);
         refuseUserFile (slot, path, "no file");
         return;
     }
 
-    // Opening and reading may wait on the file system for as long as it likes: never here.
-    auto result = std::make_shared<UserImpulseResponseFile>();
-    result->reason = "cannot be read";
+    // Opening and reading may wait on the file system for as long as it likes, and building the response
+    // costs time too: neither happens here.
+    auto job = std::make_shared<UserFileJob>();
+    job->file.reason = "cannot be read";
     const bool started = reads.start (slot,
-                                      [result, path, reader = readUserFile] { *result = reader (path); },
-                                      [this, slot, path, result] { userFileRead (slot, path, std::move (*result)); });
+                                      [job, path, reader = readUserFile, spec = currentSpec()]
+                                      {
+                                          job->file = reader (path);
+                                          if (! job->file.accepted)
+                                              return;
+                                          job->voice = std::make_unique<UserVoice> (std::move (job->file.response),
+                                                                                    job->file.sampleRate, juce::File (path));
+                                          if (spec.sampleRate > 0.0)
+                                              job->voice->prepare (spec);
+                                      },
+                                      [this, slot, path, job] { userFileRead (slot, path, *job); });
     if (! started)
     {
         refuseUserFile (slot, path, "too many earlier file reads are still waiting for an answer");
         return;
     }
 
+    userFiles[(size_t) slot] = { path, UserFileStatus::reading };
     readStartedMs[(size_t) slot] = juce::Time::getMillisecondCounterHiRes();
-    readPaths[(size_t) slot] = path;
-    readWatch.startTimer (100);
+    updateTarget (slot);
+    keepHouse (false);
 }
 
 bool DualMicrophoneProcessor::isReadingUserFile (int slot) const
@@ -159,59 +198,110 @@ bool DualMicrophoneProcessor::isReadingUserFile (int slot) const
     return reads.isRunning (slot);
 }
 
-void DualMicrophoneProcessor::userFileRead (int slot, const juce::String& path, UserImpulseResponseFile&& file)
+void DualMicrophoneProcessor::userFileRead (int slot, const juce::String& path, UserFileJob& job)
 {
-    if (! file.accepted)
+    if (! job.file.accepted || job.voice == nullptr)
     {
-        refuseUserFile (slot, path, file.reason);
+        refuseUserFile (slot, path, job.file.accepted ? juce::String ("cannot be read") : job.file.reason);
         return;
     }
 
-    userConvolutions[(size_t) slot]->setPendingResponse (std::move (file.response), file.sampleRate, juce::File (path));
-    userResponseUsable[(size_t) slot] = true;
+    {
+        // A preparation since the read started may have changed the specification.
+        const std::lock_guard<std::mutex> lock (playbackLock);
+        if (preparedSpec.sampleRate > 0.0)
+            job.voice->prepare (preparedSpec);
+        slotPlayback[(size_t) slot]->publishUserVoice (std::move (job.voice));
+    }
+    userFiles[(size_t) slot] = { path, UserFileStatus::accepted };
+    updateTarget (slot);
+    keepHouse (true);
 }
 
 void DualMicrophoneProcessor::refuseUserFile (int slot, const juce::String& path, const juce::String& reason)
 {
-    userResponseUsable[(size_t) slot] = false;
+    userFiles[(size_t) slot] = { path, UserFileStatus::refused };
     juce::Logger::writeToLog ("WARNING: Impulse response file of cabinet slot " + juce::String (slot + 1)
                               + " not usable (" + reason + "), the slot is bypassed: " + path);
+    updateTarget (slot);
+    keepHouse (true);
 }
 
-void DualMicrophoneProcessor::checkReadTimes()
+void DualMicrophoneProcessor::keepHouse (bool afterAChange)
 {
-    bool anyRunning = false;
+    // Long enough for the audio thread to finish a change and let go of what it played before.
+    if (afterAChange)
+        collectUntilMs = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+    if (! housekeeping.isTimerRunning())
+        housekeeping.startTimer (100);
+}
+
+void DualMicrophoneProcessor::housekeepingTick()
+{
     const double now = juce::Time::getMillisecondCounterHiRes();
+    bool anyReading = false;
     for (int slot = 0; slot < numSlots; ++slot)
     {
         if (! reads.isRunning (slot))
             continue;
         if (now - readStartedMs[(size_t) slot] < (double) userFileTimeoutMs)
         {
-            anyRunning = true;
+            anyReading = true;
             continue;
         }
         // The thread keeps waiting on the file system; whatever it brings back later is dropped.
         reads.abandon (slot);
-        refuseUserFile (slot, readPaths[(size_t) slot], "no answer from the file system within " + juce::String (userFileTimeoutMs / 1000.0, 1) + " seconds");
+        refuseUserFile (slot, userFiles[(size_t) slot].path,
+                        "no answer from the file system within " + juce::String (userFileTimeoutMs / 1000.0, 1) + " seconds");
     }
-    if (! anyRunning)
-        readWatch.stopTimer();
+
+    {
+        const std::lock_guard<std::mutex> lock (playbackLock);
+        for (auto& playback : slotPlayback)
+            playback->collectGarbage();
+    }
+
+    if (! anyReading && now > collectUntilMs)
+        housekeeping.stopTimer();
+}
+
+juce::dsp::ProcessSpec DualMicrophoneProcessor::currentSpec()
+{
+    const std::lock_guard<std::mutex> lock (playbackLock);
+    return preparedSpec;
+}
+
+const ZarvoConvolution* DualMicrophoneProcessor::currentUserConvolution (int slot) const noexcept
+{
+    return slot >= 0 && slot < numSlots ? slotPlayback[(size_t) slot]->currentUserConvolution() : nullptr;
+}
+
+bool DualMicrophoneProcessor::isSettled (int slot) const noexcept
+{
+    return slot >= 0 && slot < numSlots && slotPlayback[(size_t) slot]->isSettled();
+}
+
+CabSlotPlayback::Sound DualMicrophoneProcessor::targetOf (int slot) const noexcept
+{
+    return slot >= 0 && slot < numSlots ? slotPlayback[(size_t) slot]->getTarget() : CabSlotPlayback::keep;
 }
 
 void DualMicrophoneProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     for (auto& cabSim : cabSims)
         cabSim.prepare (spec);
-    for (auto& convolution : userConvolutions)
-        if (convolution != nullptr)
-            convolution->prepare (spec);
 
     secondMicBuffer.setSize (1, (int) spec.maximumBlockSize);
+    transitionBuffer.setSize (1, (int) spec.maximumBlockSize);
     micGain.prepare (spec);
     micGain.setRampDurationSeconds (0.0);
     micGain.setGainLinear (micGainFactor);
     micGain.reset();
+
+    const std::lock_guard<std::mutex> lock (playbackLock);
+    preparedSpec = spec;
+    for (auto& playback : slotPlayback)
+        playback->prepare (spec);
 }
 
 float DualMicrophoneProcessor::currentCrossfade() const noexcept
@@ -220,38 +310,14 @@ float DualMicrophoneProcessor::currentCrossfade() const noexcept
     return x >= 0.0f ? juce::jmin (x, 1.0f) : 0.0f;
 }
 
-void DualMicrophoneProcessor::processSlot (int slot, juce::dsp::AudioBlock<float> block) noexcept
-{
-    const int state = cabModel != nullptr ? cabModel->getCabState ((CabIdentifier) slot) : CabMicSettingsModel::builtInCab;
-    auto* user = userConvolutions[(size_t) slot].get();
-
-    if (state == CabMicSettingsModel::userIr)
-    {
-        if (user != nullptr && userResponseUsable[(size_t) slot].load (std::memory_order_acquire))
-            user->process (block);
-        else
-            block.multiplyBy (bypassGain);
-    }
-    else if (state == CabMicSettingsModel::bypass)
-    {
-        block.multiplyBy (bypassGain);
-    }
-    else
-    {
-        auto& cabSim = cabSims[(size_t) slot];
-        cabSim.process (block);
-        cabSim.distanceMixer.process (block);
-        cabSim.angleMixer.process (block);
-    }
-}
-
 void DualMicrophoneProcessor::process (juce::dsp::AudioBlock<float> block) noexcept
 {
     auto second = juce::dsp::AudioBlock<float> (secondMicBuffer).getSubBlock (0, block.getNumSamples());
     second.copyFrom (block);
 
-    processSlot (0, block);
-    processSlot (1, second);
+    auto scratch = juce::dsp::AudioBlock<float> (transitionBuffer).getSubBlock (0, block.getNumSamples());
+    slotPlayback[0]->process (block, scratch);
+    slotPlayback[1]->process (second, scratch);
 
     const float x = currentCrossfade();
     block.multiplyBy (1.0f - x);

@@ -2,6 +2,7 @@
 
 #include "engine/DspBase.h"
 #include "engine/cabinet/CabSim.h"
+#include "engine/cabinet/CabSlotPlayback.h"
 #include "engine/cabinet/ImpulseResponseLookup.h"
 #include "engine/convolution/DetachedReads.h"
 #include "engine/convolution/UserImpulseResponseFile.h"
@@ -14,11 +15,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // The two cabinet slots, each heard through its own microphone: a built-in cabinet (CabSim with its distance
 // and angle mixers), the user's impulse response, or a bypass 6 dB down; then the cross-fade between the two
-// microphones and a fixed +12 dB. Follows the cabinet model's notifications on the message thread and hands
-// every new response to the audio thread as a pending change.
+// microphones and a fixed +12 dB. Follows the cabinet model's notifications on the message thread: new
+// built-in responses go to the audio thread as pending changes, user files are read off the message thread
+// and handed over ready to play, and each slot moves between its sounds without a click (CabSlotPlayback).
 class DualMicrophoneProcessor : public ZarvoDspBase<float>, public CabMicSettingsModel::CabModelChangeNotification
 {
 public:
@@ -43,10 +46,10 @@ public:
     bool loadMicrophone (int slot);
 
     // Message thread: starts reading the slot's user file on a thread of its own and returns at once; the
-    // message thread hands the response over when the read is done. Every read ends in one decision: a file
-    // that fails the checks, or whose file system does not answer within userFileTimeoutMs, is written as one
-    // "WARNING: " line and the slot plays bypassed while it is in the user state. A newer read of the slot
-    // abandons the one before.
+    // message thread hands the response over, ready to play, when the read is done. Meanwhile the slot goes
+    // on with what it plays. Every read ends in one decision: a file that fails the checks, or whose file
+    // system does not answer within userFileTimeoutMs, is written as one "WARNING: " line and the slot fades
+    // to the bypass while it is in the user state. A newer read of the slot abandons the one before.
     void loadUserFile (int slot);
 
     // Message thread: a read of the slot's user file is under way.
@@ -60,7 +63,8 @@ public:
     // How long a read may take before the slot gives up on it.
     int userFileTimeoutMs = 5000;
 
-    // Preparation.
+    // Preparation: the microphones, the user responses and the work buffers; each slot is at once on the
+    // sound its state asks for.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Audio thread, in place, at most the prepared block size.
@@ -69,39 +73,73 @@ public:
     // The crossfader limited to 0..1 (0 when it is not a number).
     float currentCrossfade() const noexcept;
 
+    // Audio thread, or any thread while audio is stopped: the slot's newest user response (null before the
+    // first accepted file), and whether the slot plays what its state asks with no change under way.
+    const ZarvoConvolution* currentUserConvolution (int slot) const noexcept;
+    bool isSettled (int slot) const noexcept;
+
+    // What the slot is to play, as the audio thread is told it.
+    CabSlotPlayback::Sound targetOf (int slot) const noexcept;
+
     std::array<CabSim, numSlots> cabSims;
-    std::array<std::unique_ptr<ZarvoConvolution>, numSlots> userConvolutions;
     juce::AudioBuffer<float> secondMicBuffer;
     std::atomic<float>* crossfaderValue = nullptr;
     CabMicSettingsModel* cabModel = nullptr;
     float bypassGain = 0.5011872f;
     juce::dsp::Gain<float> micGain;
 
-    // Whether the slot's user convolution was given a file that passed the checks.
-    std::array<std::atomic<bool>, numSlots> userResponseUsable {};
-
     static constexpr float micGainFactor = 3.9810717f;
     static constexpr const char* distanceResponse = "e_ta_wav";
     static constexpr const char* angleResponse = "k_u_l_wav";
 
 private:
-    // Watches the reads under way for their time limit, on the message thread, while there are any.
-    struct ReadWatch : juce::Timer
+    // Runs on the message thread while reads are under way (their time limit) and for a while after each
+    // change (freeing the user responses the audio thread has let go of).
+    struct Housekeeping : juce::Timer
     {
         std::function<void()> onTick;
         void timerCallback() override { onTick(); }
     };
 
-    void processSlot (int slot, juce::dsp::AudioBlock<float> block) noexcept;
-    void userFileRead (int slot, const juce::String& path, UserImpulseResponseFile&& file);
+    // The last user file asked for, per slot, and how its read stands.
+    struct UserFileStatus
+    {
+        enum Phase
+        {
+            none,
+            reading,
+            accepted,
+            refused
+        };
+        juce::String path;
+        Phase phase = none;
+    };
+
+    // A read's outcome, made on the reading thread: the checked file and, when accepted, its voice.
+    struct UserFileJob
+    {
+        UserImpulseResponseFile file;
+        std::unique_ptr<UserVoice> voice;
+    };
+
+    void userFileRead (int slot, const juce::String& path, UserFileJob& job);
     void refuseUserFile (int slot, const juce::String& path, const juce::String& reason);
-    void checkReadTimes();
+    void updateTarget (int slot);
+    void keepHouse (bool afterAChange);
+    void housekeepingTick();
+    juce::dsp::ProcessSpec currentSpec();
 
     ImpulseResponseLookup lookup;
     UserFileReader readUserFile { &UserImpulseResponseFile::read };
+    std::array<std::unique_ptr<CabSlotPlayback>, numSlots> slotPlayback;
+    juce::AudioBuffer<float> transitionBuffer;
+    std::array<UserFileStatus, numSlots> userFiles;
     std::array<double, numSlots> readStartedMs {};
-    std::array<juce::String, numSlots> readPaths;
-    ReadWatch readWatch;
+    double collectUntilMs = 0.0;
+    // Serialises the non-audio work on the slots: handing over user responses, freeing them, preparation.
+    std::mutex playbackLock;
+    juce::dsp::ProcessSpec preparedSpec { 0.0, 0, 0 };
+    Housekeeping housekeeping;
     // Last of the members: destroyed first, so no delivery reaches the members above once they are going.
     DetachedReads reads;
 };

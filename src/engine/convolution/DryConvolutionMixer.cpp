@@ -53,6 +53,8 @@ void DryConvolutionMixer::reset() noexcept
     fir.reset();
     if (convolution != nullptr)
         convolution->reset();
+    mixer.setWetMixProportion (currentWetProportion());
+    mixer.reset();
 }
 
 void DryConvolutionMixer::process (juce::dsp::AudioBlock<float> block) noexcept

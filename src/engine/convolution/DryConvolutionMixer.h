@@ -33,7 +33,8 @@ public:
     // Audio thread, in place; at most the prepared block size.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
-    // Audio thread or preparation: drops the convolution's tail.
+    // Audio thread or preparation: drops the convolution's tail, and the mixer stands at the parameter's
+    // value instead of gliding there from wherever it last was.
     void reset() noexcept;
 
     // The parameter value limited to 0..1 (0 when it is not a number).

@@ -245,6 +245,32 @@ TEST_F (CabSimEngineTest, CrossThreadAUserFileOfEveryAcceptedFormatPlays)
         EXPECT_NEAR ((int) (peak - out.begin()), 480, 2) << f.rate << "/" << f.bits;
         EXPECT_NEAR (out[0], 0.0f, 1e-4f) << f.rate << "/" << f.bits;
     }
+
+    // The response is built again when the host prepares for another block size.
+    prepareEngine (64);
+    const auto out = impulseOut (1024);
+    EXPECT_NEAR (out[0], 0.0f, 1e-4f);
+    EXPECT_GT (std::abs (out[480]), 0.05f);
+}
+
+// A state that names a user file before the engine was ever prepared: the read ends first, and the first
+// preparation builds the response, which the first block plays.
+TEST_F (CabSimEngineTest, CrossThreadAUserFileReadBeforeTheFirstPreparationPlays)
+{
+    const auto file = writeTempFile (makeWav (delta (960, 480), 48000.0, 24), "before-preparation.wav");
+    model->setUserIrFile (Slot::cab1, file.getFullPathName());
+    pumpMessages (20);
+    engine = std::make_unique<CabSimEngine> (&processor->parameterTree, model.get(),
+                                             [this] (const juce::String& name, int& size) { return lookUp (name, size); });
+    engine->setSoundSettings (soundSettings);
+    waitForReads();
+    EXPECT_EQ (engine->microphones.targetOf (0), CabSlotPlayback::user);
+
+    prepareEngine();
+    const auto out = impulseOut (1024);
+    EXPECT_NEAR (out[0], 0.0f, 1e-4f);
+    EXPECT_NEAR (out[480], micGain * normalisedImpulse, 1e-4f);
+    EXPECT_EQ (logger().countStartingWith ("WARNING: "), 0);
 }
 
 TEST_F (CabSimEngineTest, CrossThreadAnUnsupportedUserFileBypassesTheSlotWithOneWarning)
@@ -252,7 +278,8 @@ TEST_F (CabSimEngineTest, CrossThreadAnUnsupportedUserFileBypassesTheSlotWithOne
     const auto good = writeTempFile (makeWav (delta (960, 480), 48000.0, 24), "user-good.wav");
     model->setUserIrFile (Slot::cab1, good.getFullPathName());
     settle();
-    auto* user = engine->microphones.userConvolutions[0].get();
+    const auto* user = engine->microphones.currentUserConvolution (0);
+    ASSERT_NE (user, nullptr);
     ASSERT_EQ (user->getCurrentIRSize(), 960);
 
     const juce::File refused[] = {
@@ -269,7 +296,8 @@ TEST_F (CabSimEngineTest, CrossThreadAnUnsupportedUserFileBypassesTheSlotWithOne
         EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1) << file.getFileName();
         EXPECT_EQ (model->getCabState (Slot::cab1), CabMicSettingsModel::userIr);
         expectTaps (impulseOut (1024), { { 0, micGain * bypassGain } }, file.getFileName().toStdString());
-        // The user convolution keeps the last usable response for when the slot gets one again.
+        // The slot keeps the last usable response.
+        EXPECT_EQ (engine->microphones.currentUserConvolution (0), user);
         EXPECT_EQ (user->getCurrentIRSize(), 960);
     }
 

@@ -171,6 +171,12 @@ TEST_F (CabUserFileReadTest, CrossThreadAReadThatNeverAnswersIsGivenUpAfterItsTi
     pumpMessages (20);
     ASSERT_TRUE (stalled->waitForWaiting (1));
 
+    // Meanwhile the slot goes on with its built-in cabinet (five samples late at position 0), neither
+    // bypassed nor unfiltered.
+    EXPECT_EQ (engine->microphones.targetOf (0), CabSlotPlayback::keep);
+    for (int block = 0; block < 3; ++block)
+        expectTaps (impulseOut (512), { { 5, micGain * normalisedImpulse } }, "while the read waits");
+
     for (int i = 0; i < 300 && logger().countStartingWith ("WARNING: ") == 0; ++i)
         pumpMessages (10);
     const auto lines = logger().lines();

@@ -200,3 +200,38 @@ TEST_F (ZarvoConvolutionTest, WithoutAQueueTheConvolutionUsesItsOwn)
     EXPECT_EQ (c.getCurrentIRSize(), 12);
     EXPECT_NEAR (impulseOut (c)[4], normalisedImpulse, 1e-6f);
 }
+
+// The convolution swaps a new response in whenever its loader thread has built it, and crossfades to it over
+// 50 ms. A response read with setPendingWavResponse tells when that is over, even when it is as long as the
+// one it replaces: from then on it alone is heard.
+TEST_F (ZarvoConvolutionTest, CrossThreadATrackedResponseIsInPlaceOnceItAloneIsHeard)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 1 };
+    ZarvoConvolution c (&queue);
+    const auto& first = wav (64, 3);
+    const auto& second = wav (64, 40);
+    ASSERT_TRUE (c.setPendingWavResponse (first.getData(), (int) first.getSize()));
+    c.prepare (spec);
+    EXPECT_TRUE (c.isResponseInPlace());
+    EXPECT_NEAR (impulseOut (c, 64)[3], normalisedImpulse, 1e-6f);
+
+    ASSERT_TRUE (c.setPendingWavResponse (second.getData(), (int) second.getSize()));
+    int blocks = 0;
+    for (; blocks < 5000 && (blocks == 0 || ! c.isResponseInPlace()); ++blocks)
+    {
+        impulseOut (c, 64);
+        if (! c.isResponseInPlace())
+            juce::Thread::sleep (1); // the loader thread builds the response meanwhile
+    }
+    ASSERT_TRUE (c.isResponseInPlace());
+    EXPECT_GE (blocks * 64, 2400) << "in place before the crossfade could have ended";
+
+    const auto out = impulseOut (c, 64);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_NEAR (out[(size_t) i], i == 40 ? normalisedImpulse : 0.0f, 1e-6f) << i;
+
+    // Bytes that are no WAV file change nothing.
+    const char garbage[] = "RIFF....WAVEnothing";
+    EXPECT_FALSE (c.setPendingWavResponse (garbage, (int) sizeof (garbage)));
+    EXPECT_FALSE (c.hasPendingChange());
+}
