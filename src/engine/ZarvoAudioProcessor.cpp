@@ -79,11 +79,46 @@ void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     engineChain.prepareConversion (newSampleRate, samplesPerBlock);
     engineChain.prepareStages (newSampleRate);
     setLatencySamples (engineChain.getLatencySamples());
+
+    // The bypass delays the input by whatever latency the processor now reports.
+    hostBypass.prepare (newSampleRate, samplesPerBlock, getLatencySamples());
 }
 
 void ZarvoAudioProcessor::releaseResources() {}
 
 void ZarvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processOrBypass (buffer, midi, false);
+}
+
+void ZarvoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processOrBypass (buffer, midi, true);
+}
+
+// The processed road runs in both cases: MIDI mappings and program changes keep applying while bypassed, and
+// the processed output is current whenever the bypass fades back to it. While the bypass is on or fading, a
+// block longer than its delay line holds goes through in pieces.
+void ZarvoAudioProcessor::processOrBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    const int n = buffer.getNumSamples();
+    const int piece = hostBypass.isEngaged (bypassed) ? hostBypass.maxBlockWhileEngaged() : n;
+    if (n <= piece || piece <= 0)
+    {
+        processPiece (buffer, midi, bypassed);
+        return;
+    }
+
+    for (int offset = 0; offset < n; offset += piece)
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset,
+                                       std::min (piece, n - offset));
+        noMidi.clear();
+        processPiece (view, offset == 0 ? midi : noMidi, bypassed);
+    }
+}
+
+void ZarvoAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -107,6 +142,7 @@ void ZarvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (buffer.getNumChannels() > 0)
     {
         float* view = buffer.getWritePointer (inputChannel);
+        hostBypass.capture (view, n);
         engineChain.processHostBlock (view, n, midi);
 
         if (buffer.getNumChannels() >= 2)
@@ -117,6 +153,8 @@ void ZarvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     engineChain.postAmpStereoEngine.process (buffer);
 
     applyOutputMute (buffer);
+
+    hostBypass.mix (buffer, numOutputs, bypassed);
 }
 
 void ZarvoAudioProcessor::applyOutputMute (juce::AudioBuffer<float>& buffer)

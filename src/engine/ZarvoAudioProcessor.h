@@ -2,6 +2,7 @@
 
 #include "engine/AmpModelList.h"
 #include "engine/EngineChain.h"
+#include "engine/HostBypass.h"
 #include "engine/LevelMeterSource.h"
 #include "engine/MixedTunerEngine.h"
 #include "engine/ProcessorInterfaces.h"
@@ -27,6 +28,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // A host's bypass: the selected input delayed by the reported latency on every output (HostBypass).
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -84,6 +88,8 @@ public:
     EditorSizeMemory editorSizeMemory;
     // Observers of model changes; they add and remove themselves on the message thread.
     std::vector<SoundSettingsChangeNotification*> soundSettingsObservers;
+    // What a host's bypass plays, and the fade between it and the processed output.
+    HostBypass hostBypass;
 
     static std::atomic<int> instanceCount;
 
@@ -93,7 +99,11 @@ public:
 
 private:
     void rememberRestoredEditorSize (juce::XmlElement& document);
+    void processOrBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void applyOutputMute (juce::AudioBuffer<float>& buffer);
+    // The MIDI of a long block's later pieces (its messages all go with the first piece).
+    juce::MidiBuffer noMidi;
 
     // Model and preset switching (ProcessorSwitching.cpp).
     void handSoundSettingsToEngines (const std::shared_ptr<SoundSettings>& model, bool includingGraph);

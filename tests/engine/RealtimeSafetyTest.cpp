@@ -57,15 +57,24 @@ void PrintTo (const Config& c, std::ostream* os)
         *os << " of at most " << c.announced;
 }
 
+// Which blocks go through the host's bypass.
+enum class Bypass
+{
+    never,
+    always,
+    everyOtherFiveBlocks
+};
+
 class RealtimeSafetyTest : public zarvo::test::ProcessorFixture, public ::testing::WithParamInterface<Config>
 {
 protected:
-    // Runs `blocks` blocks and returns how many allocations and frees processBlock made; MIDI controller
-    // messages ride along in every block. With `switching`, program changes ride along too, and the message
-    // thread runs their jobs and changes model and preset itself between blocks. `betweenBlocks`, when set,
-    // runs after every block (on the message thread, as a user's or host's changes would).
+    // Runs `blocks` blocks and returns how many allocations and frees processBlock (or the bypassed
+    // processing) made; MIDI controller messages ride along in every block. With `switching`, program changes
+    // ride along too, and the message thread runs their jobs and changes model and preset itself between blocks.
+    // `betweenBlocks`, when set, runs after every block (on the message thread, as a user's or host's changes
+    // would).
     std::pair<long, long> processCounted (const std::vector<float>& input, int blocks, size_t& position,
-                                          bool switching = false)
+                                          bool switching = false, Bypass bypass = Bypass::never)
     {
         const auto config = GetParam();
         const int channels = processor->getTotalNumOutputChannels();
@@ -87,8 +96,12 @@ protected:
             if (switching && b % 16 == 3)
                 midi.addEvent (juce::MidiMessage::programChange (1, programs[(size_t) (b / 16) % std::size (programs)]), block - 1);
 
+            const bool bypassed = bypass == Bypass::always || (bypass == Bypass::everyOtherFiveBlocks && (b / 5) % 2 == 1);
             AllocationCounter::arm();
-            processor->processBlock (buffer, midi);
+            if (bypassed)
+                processor->processBlockBypassed (buffer, midi);
+            else
+                processor->processBlock (buffer, midi);
             AllocationCounter::disarm();
             allocations += AllocationCounter::allocations();
             frees += AllocationCounter::frees();
@@ -214,6 +227,7 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
         const char* name;
         std::function<void()> apply;
         bool switching = false;
+        Bypass bypass = Bypass::never;
     };
     std::vector<Scenario> scenarios;
     scenarios.push_back ({ "default preset", [] {} });
@@ -245,6 +259,9 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
                               setParameter (ZarvoIds::micsCrossfader, 0.5f);
                               betweenBlocks = [this] (int block) { changeCabinetSlots (block); };
                           } });
+    // The host's bypass keeps the road running and its MIDI applying, and fades at every switch.
+    scenarios.push_back ({ "bypassed, with program, model and preset changes", [] {}, true, Bypass::always });
+    scenarios.push_back ({ "bypass switched every five blocks", [] {}, false, Bypass::everyOtherFiveBlocks });
 
     for (auto& scenario : scenarios)
     {
@@ -253,7 +270,8 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
         warmUp (input, position);
 
         zarvo::test::logger().clear();
-        const auto [allocations, frees] = processCounted (input, blocksFor (1.0), position, scenario.switching);
+        const auto [allocations, frees] = processCounted (input, blocksFor (1.0), position, scenario.switching,
+                                                          scenario.bypass);
         EXPECT_EQ (allocations, 0);
         EXPECT_EQ (frees, 0);
         EXPECT_EQ (nonProgramChangeLines().size(), 0) << nonProgramChangeLines().joinIntoString ("\n");
