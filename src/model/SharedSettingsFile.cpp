@@ -16,6 +16,8 @@ SharedSettingsFile::~SharedSettingsFile()
 void SharedSettingsFile::propertyChanged()
 {
     sendChangeMessage();
+    if (takingAsSaved)
+        return;
     changed.store (true);
 
     if (fileOptions.millisecondsBeforeSaving > 0)
@@ -57,8 +59,19 @@ bool SharedSettingsFile::saveOwnKeys()
     }
 
     if (! onDisk.save())
+    {
+        if (onWriteFailed != nullptr)
+            onWriteFailed();
         return false;
+    }
 
     changed.store (false);
     return true;
+}
+
+void SharedSettingsFile::setValuesAsSaved (const std::function<void()>& setValues)
+{
+    const juce::ScopedLock sl (getLock());
+    const juce::ScopedValueSetter<bool> asSaved (takingAsSaved, true);
+    setValues();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <atomic>
+#include <functional>
 
 // A properties file that shares its file with other owners (another settings object of this process, or
 // another process of the system). Each owner names the keys it owns; a save re-reads the file, replaces
@@ -21,6 +22,13 @@ public:
     bool saveIfChanged();
 
     bool hasUnsavedChanges() const noexcept { return changed.load(); }
+
+    // Runs `setValues`; what it sets on this object counts as saved already, so it is written only together
+    // with a later change (for values that merely re-state what a fresh start has anyway).
+    void setValuesAsSaved (const std::function<void()>& setValues);
+
+    // Called (on the saving thread) each time a save could not write the file.
+    std::function<void()> onWriteFailed;
     const juce::StringArray& getOwnedKeys() const noexcept { return ownedKeys; }
 
 protected:
@@ -37,6 +45,7 @@ private:
     const Options fileOptions;
     const juce::StringArray ownedKeys;
     std::atomic<bool> changed { false };
+    bool takingAsSaved = false;
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedSettingsFile)
