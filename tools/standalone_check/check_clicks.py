@@ -11,69 +11,21 @@ footswitch must light the delay LED (only the LED changes) and a second click mu
     check_clicks.py APPLICATION [FOLDER]     screenshots land in FOLDER when one is given
 
 Exit status 0 when every click did what it should, 1 when one did not, 77 (skipped) when xvfb-run, xdotool or
-ImageMagick is missing. Needs only the Python standard library.
+ImageMagick is missing. Needs only the Python standard library (and xwindow.py beside it).
 """
 
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-FACE = (0x34, 0x34, 0x34)  # the flat face of a text button
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xwindow as xw  # noqa: E402
+from xwindow import differing_share, find_buttons, run, share_inside  # noqa: E402
+
 BUTTONS = ["TUNER", "PEDALBOARD", "CAB", "MIDI"]  # left to right along the bottom edge
 CHANGED = 0.01   # a click must change at least this share of the window's pixels
 RESTORED = 0.002  # the second click must bring back all but this share
-
-
-def run(*args, **kwargs):
-    return subprocess.run(list(args), check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
-
-
-def pixels(path):
-    """Width, height and the RGB bytes of a picture."""
-    size = run("identify", "-format", "%w %h", path).stdout.decode().split()
-    data = run("convert", path, "-depth", "8", "rgb:-").stdout
-    return int(size[0]), int(size[1]), data
-
-
-def differing_share(a, b):
-    wa, ha, da = pixels(a)
-    wb, hb, db = pixels(b)
-    if (wa, ha) != (wb, hb):
-        return 1.0
-    differing = sum(1 for i in range(0, len(da), 3) if abs(da[i] - db[i]) + abs(da[i + 1] - db[i + 1]) + abs(da[i + 2] - db[i + 2]) > 12)
-    return differing / (wa * ha)
-
-
-def find_buttons(path):
-    """Centres of the four bottom buttons: the lowest row with four long runs of the button face."""
-    width, height, data = pixels(path)
-
-    def is_face(x, y):
-        i = (y * width + x) * 3
-        return all(abs(data[i + k] - FACE[k]) <= 3 for k in range(3))
-
-    for y in range(height - 1, height // 2, -1):
-        runs, start = [], None
-        for x in range(width + 1):
-            if x < width and is_face(x, y):
-                start = x if start is None else start
-            elif start is not None:
-                if x - start >= 40:
-                    runs.append((start, x))
-                start = None
-        if len(runs) == 4:
-            centres = []
-            for left, right in runs:
-                column = left + 3
-                top = y
-                while top > 0 and is_face(column, top - 1):
-                    top -= 1
-                centres.append(((left + right) // 2, (top + y) // 2))
-            return centres
-    return None
 
 
 def design_to_window(centres):
@@ -84,66 +36,22 @@ def design_to_window(centres):
     return lambda x, y: (int(round(left + x * scale)), int(round(top + y * scale))), scale
 
 
-def share_inside(a, b, box):
-    """The share of differing pixels inside box (x, y, w, h) and outside it."""
-    wa, ha, da = pixels(a)
-    _, _, db = pixels(b)
-    inside = outside = inside_count = 0
-    for y in range(ha):
-        for x in range(wa):
-            i = (y * wa + x) * 3
-            differs = abs(da[i] - db[i]) + abs(da[i + 1] - db[i + 1]) + abs(da[i + 2] - db[i + 2]) > 12
-            if box[0] <= x < box[0] + box[2] and box[1] <= y < box[1] + box[3]:
-                inside_count += 1
-                inside += differs
-            else:
-                outside += differs
-    return inside / max(1, inside_count), outside / max(1, wa * ha - inside_count)
-
-
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    application = os.path.abspath(sys.argv[1])
-    folder = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="zarvo-clicks-")
-    os.makedirs(folder, exist_ok=True)
+    status, application, folder = xw.begin_check(__file__, __doc__, "zarvo-clicks-")
+    if status is not None:
+        return status
 
-    for tool in ("xvfb-run", "Xvfb", "xdotool", "import", "convert", "identify"):
-        if shutil.which(tool) is None:
-            print("skipped: %s is not installed" % tool)
-            return 77
-
-    if os.environ.get("ZARVO_IN_XVFB") != "1":
-        # Our own display, whatever the caller has: the clicks must not land in anyone's session.
-        env = dict(os.environ, ZARVO_IN_XVFB="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable, os.path.abspath(__file__),
-                                application, folder], env=env)
-
-    home = tempfile.mkdtemp(prefix="zarvo-clicks-home-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-    app = subprocess.Popen([application], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    home = xw.fresh_home(prefix="zarvo-clicks-home-")
+    app = xw.App(application, home, os.path.join(folder, "stderr.txt"))
     failures = []
     try:
-        window = None
-        for _ in range(100):
-            found = subprocess.run(["xdotool", "search", "--name", "Zarvo - Tarnu"], stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL).stdout.decode().split()
-            if found:
-                window = found[0]
-                break
-            time.sleep(0.2)
+        window = app.find_window()
         if window is None:
             print("FAIL: the application's window did not appear")
             return 1
 
         def shot(name):
-            # The pointer rests in a corner of the window, so no button shows its hover face.
-            run("xdotool", "mousemove", "--window", window, "2", "2")
-            time.sleep(0.6)
-            path = os.path.join(folder, name + ".png")
-            run("import", "-window", window, path)
-            return path
+            return xw.shot(window, os.path.join(folder, name + ".png"))
 
         time.sleep(1.5)
         start = shot("0-start")
@@ -206,11 +114,7 @@ def main():
         if differing_share(board, dark) > RESTORED:
             failures.append("a second click on the DELAY footswitch did not put its LED out")
     finally:
-        app.terminate()
-        try:
-            app.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            app.kill()
+        app.stop()
         shutil.rmtree(home, ignore_errors=True)
 
     for failure in failures:

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""The standalone application, started and quit for real in a virtual display of its own, from a fresh home.
+
+    check_app.py APPLICATION [FOLDER]     screenshots and the application's standard error land in FOLDER
+
+1. First start: no sound card and no settings file. The window opens centred, shows the input-mute notice and
+   the editor. The third model is chosen, a user preset of it saved (SAVE, SAVE: "Untitled") and the window
+   moved. DELETE opens the question, and with it open the desktop asks the window to close: the question closes
+   with "no" (the preset stays) and the application quits within a second, keeping the state and the position.
+2. Second start, with another owner's key (the last impulse-response file, which AppSettings keeps) in the
+   file: the window opens where it was left and the editor with the model it was left with. Meanwhile another
+   process writes that key anew; the window is moved and closed. The file then holds the application's keys and
+   the other owner's new value.
+3. A corrupt settings file: the application starts with default settings (centred, the editor as on a first
+   start), says so once on the standard error, and quits on SIGTERM leaving the file as it was.
+4. A folder where the settings file belongs: it starts, says so once, and quits on SIGINT (Ctrl+C).
+
+Exit status 0 when every check passed, 1 when one failed, 77 (skipped) when an X tool is missing.
+"""
+
+import glob
+import os
+import shutil
+import signal
+import sys
+import time
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xwindow as xw  # noqa: E402
+
+NOTICE = (250, 250, 210)  # the wrapper's input-mute notice bar
+AMP_CHOICE = (1116, 33, 200, 39)  # the top bar's model choice and buttons in the editor's design
+SAVE = (1395, 81, 46, 16)
+DELETE = (1447, 81, 58, 16)
+QUIT_LIMIT = 1.0  # seconds from a quit request with the question open to the end of the process
+EXIT_LIMIT = 10.0  # seconds any quit may take before the check gives up on it
+SAME = 0.002  # at most this share of the editor's pixels may differ between two pictures of one state
+
+
+def read_settings(path):
+    """The keys and values of a settings file, or None when it is no readable settings file."""
+    try:
+        root = ElementTree.parse(path).getroot()
+    except (ElementTree.ParseError, OSError):
+        return None
+    values = {}
+    for element in root.iter("VALUE"):
+        values[element.get("name")] = element.get("val") if element.get("val") is not None else "<xml>"
+    return values
+
+
+def set_setting(path, name, value):
+    """Writes one key into the settings file as another owner saving does (the rest stays)."""
+    tree = ElementTree.parse(path)
+    root = tree.getroot()
+    for element in root.iter("VALUE"):
+        if element.get("name") == name:
+            element.set("val", value)
+            break
+    else:
+        ElementTree.SubElement(root, "VALUE", {"name": name, "val": value})
+    tree.write(path, encoding="UTF-8", xml_declaration=True)
+
+
+def user_preset_names(home):
+    names = []
+    for path in glob.glob(os.path.join(xw.settings_folder(home), "*PresetSettings")):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        names += [part.split('"')[0] for part in text.split('name="')[1:]]
+    return [n for n in names if n not in ("Presets",)]
+
+
+def notice_rows(path, above):
+    """Rows above `above` that are mostly the notice bar's colour."""
+    image = xw.pixels(path)
+    width = image[0]
+    rows = []
+    for y in range(0, above):
+        hits = sum(1 for x in range(0, width, 4) if xw.near(xw.colour_at(image, x, y), NOTICE, 4))
+        if hits > 0.6 * (width // 4):
+            rows.append(y)
+    return rows
+
+
+def main():
+    status, application, folder = xw.begin_check(__file__, __doc__, "zarvo-app-check-", extra_tools=("xprop",))
+    if status is not None:
+        return status
+
+    xw.prepare_display()
+    home = xw.fresh_home()
+    checks = xw.Checks()
+    check = checks.check
+    settings = xw.settings_file(home)
+    screen_w, screen_h = xw.SCREEN
+
+    def centred(geometry):
+        x, y, w, h = geometry
+        return abs(x + w // 2 - screen_w // 2) <= 8 and abs(y + h // 2 - screen_h // 2) <= 8
+
+    def started(app, name):
+        window = app.find_window()
+        if not check(window is not None, "%s: the window appears" % name):
+            return None, None
+        time.sleep(1.5)  # the editor's first paint and the device set-up
+        return window, xw.geometry(window)
+
+    def started_centred(app, name, picture):
+        """Like started, for a start without a stored position: also its picture, and the window centred."""
+        window, geometry = started(app, name)
+        if window is None:
+            return None, None, None
+        path = xw.shot(window, os.path.join(folder, picture))
+        check(centred(geometry), "%s: the window is centred" % name, "at %d,%d size %dx%d" % geometry)
+        return window, geometry, path
+
+    def quiet_stderr(app, name, warnings):
+        text = app.stderr_text()
+        check("JUCE Assertion failure" not in text, "%s: no assertion failed" % name, text.strip()[-300:])
+        lines = [line for line in text.splitlines() if line.startswith("WARNING: the settings file")]
+        check(len(lines) == warnings, "%s: %d settings warning(s) on the standard error" % (name, warnings),
+              " | ".join(lines))
+
+    try:
+        # 1. First start ---------------------------------------------------------------------------------
+        with xw.App(application, home, os.path.join(folder, "1-stderr.txt")) as app:
+            window, geometry, first = started_centred(app, "first start", "1-first-start.png")
+            if window is None:
+                return 1
+            area = xw.editor_area(geometry[2:])
+            rows = notice_rows(first, area[1])
+            check(len(rows) >= 20, "first start: the input-mute notice is shown above the editor", "%d rows" % len(rows))
+            wm_class = xw.run("xprop", "-id", window, "WM_CLASS").stdout.decode()
+            check('"Zarvo - Tarnu", "Zarvo - Tarnu"' in wm_class,
+                  "first start: the window's class is the desktop entry's StartupWMClass", wm_class.strip())
+            buttons = xw.find_buttons(first)
+            check(buttons is not None and all(area[1] + area[3] * 0.85 < by < area[1] + area[3] for _, by in buttons),
+                  "first start: the editor shows its four bottom buttons", str(buttons))
+
+            # The third model, chosen in its menu with the keyboard; then a user preset of it (SAVE, SAVE).
+            xw.click(window, *xw.design_centre(area, AMP_CHOICE))
+            menu = xw.find_window("menu", 5, pid=app.process.pid)
+            check(menu is not None, "first start: the model choice opens its menu")
+            xw.run("xdotool", "key", "Down", "Down", "Return")
+            time.sleep(0.5)
+            xw.click(window, *xw.design_centre(area, SAVE))
+            time.sleep(0.3)
+            xw.click(window, *xw.design_centre(area, SAVE))
+            time.sleep(0.5)
+            check(user_preset_names(home) == ["Untitled"], "first start: SAVE, SAVE stores the user preset \"Untitled\"",
+                  str(user_preset_names(home)))
+            xw.run("xdotool", "windowmove", window, "100", "80")
+            time.sleep(0.5)
+            moved = xw.geometry(window)
+            changed = xw.shot(window, os.path.join(folder, "1-changed.png"))
+            amp_area = xw.design_rect(area, AMP_CHOICE)
+            check(xw.differing_share(first, changed, amp_area) > 0.05, "first start: the editor shows the chosen model")
+
+            xw.click(window, *xw.design_centre(area, DELETE))
+            question = xw.find_window("Are you sure?", 5, pid=app.process.pid)
+            if check(question is not None, "first start: DELETE opens the question"):
+                xw.run("import", "-window", question, os.path.join(folder, "1-question.png"))
+
+            check(xw.request_close(window), "first start: the close request is sent with the question open")
+            took = app.wait_exit(EXIT_LIMIT)
+            check(took is not None and took <= QUIT_LIMIT and app.process.returncode == 0,
+                  "first start: with the question open the application quits within %.1f s" % QUIT_LIMIT,
+                  "after %s s, status %s" % (took, app.process.returncode))
+            quiet_stderr(app, "first start", 0)
+
+        check(user_preset_names(home) == ["Untitled"], "the question closed as \"no\": the preset is still there",
+              str(user_preset_names(home)))
+        stored = read_settings(settings) or {}
+        check(all(k in stored for k in ("filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY")),
+              "the settings file holds the state, the device setup, the mute and the position", str(sorted(stored)))
+        check(stored.get("shouldMuteInput") == "1", "the input stays muted by default")
+
+        # 2. Second start, with another owner's key in the file ----------------------------------------------
+        ir_one = os.path.join(home, "first.wav")
+        ir_two = os.path.join(home, "second.wav")
+        for path in (ir_one, ir_two):
+            open(path, "wb").close()
+        set_setting(settings, "zarvoLastIRFile", ir_one)
+
+        with xw.App(application, home, os.path.join(folder, "2-stderr.txt")) as app:
+            window, geometry = started(app, "second start")
+            if window is None:
+                return 1
+            check(geometry == moved, "second start: the window opens where it was left", "%s, left at %s" % (geometry, moved))
+            restored = xw.shot(window, os.path.join(folder, "2-restored.png"))
+            share = xw.differing_share(changed, restored, amp_area)
+            check(share <= SAME, "second start: the editor shows the model it was left with", "%.3f %% differ" % (share * 100))
+
+            set_setting(settings, "zarvoLastIRFile", ir_two)  # another owner saves meanwhile
+            xw.run("xdotool", "windowmove", window, "300", "200")
+            time.sleep(0.5)
+            check(xw.request_close(window), "second start: the close request is sent")
+            took = app.wait_exit(EXIT_LIMIT)
+            check(took is not None and app.process.returncode == 0, "second start: the application quits cleanly",
+                  "after %s s, status %s" % (took, app.process.returncode))
+            quiet_stderr(app, "second start", 0)
+
+        stored = read_settings(settings) or {}
+        check(stored.get("zarvoLastIRFile") == ir_two, "the other owner's key keeps its new value",
+              str(stored.get("zarvoLastIRFile")))
+        check(stored.get("windowX") == "300" and stored.get("windowY") == "200" and "filterState" in stored,
+              "the application's own keys are written beside it", "windowX %s windowY %s" % (stored.get("windowX"), stored.get("windowY")))
+
+        # 3. A corrupt settings file --------------------------------------------------------------------------
+        corrupt = b'<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="windowX" val="3'
+        with open(settings, "wb") as f:
+            f.write(corrupt)
+        with xw.App(application, home, os.path.join(folder, "3-stderr.txt")) as app:
+            window, geometry, defaults = started_centred(app, "corrupt file", "3-corrupt-file.png")
+            if window is None:
+                return 1
+            share = xw.differing_share(first, defaults, xw.editor_area(geometry[2:]))
+            check(share <= SAME, "corrupt file: the editor starts as on a first start", "%.3f %% differ" % (share * 100))
+            xw.request_quit_by_signal(app, signal.SIGTERM)
+            took = app.wait_exit(EXIT_LIMIT)
+            check(took is not None and app.process.returncode == 0, "corrupt file: SIGTERM quits cleanly",
+                  "after %s s, status %s" % (took, app.process.returncode))
+            quiet_stderr(app, "corrupt file", 1)
+        with open(settings, "rb") as f:
+            check(f.read() == corrupt, "corrupt file: the file is left as it was")
+
+        # 4. A folder in the settings file's place ----------------------------------------------------------
+        os.remove(settings)
+        os.makedirs(settings)
+        with xw.App(application, home, os.path.join(folder, "4-stderr.txt")) as app:
+            window, geometry = started(app, "folder in place")
+            if window is None:
+                return 1
+            xw.shot(window, os.path.join(folder, "4-folder-in-place.png"))
+            xw.request_quit_by_signal(app, signal.SIGINT)
+            took = app.wait_exit(EXIT_LIMIT)
+            check(took is not None and app.process.returncode == 0, "folder in place: SIGINT quits cleanly",
+                  "after %s s, status %s" % (took, app.process.returncode))
+            quiet_stderr(app, "folder in place", 1)
+        check(os.path.isdir(settings), "folder in place: the folder is left as it was")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+    print("screenshots in", folder)
+    return checks.status()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
