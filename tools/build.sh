@@ -14,7 +14,7 @@ cd "$here"
 mode="${1:-build}"
 
 packages=(cmake ninja-build ccache g++ pkg-config juce-modules-source juce-tools libzita-resampler-dev
-          libgtest-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libx11-dev
+          libgtest-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libx11-dev libjack-jackd2-dev
           xvfb xauth xdotool imagemagick x11-utils desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
