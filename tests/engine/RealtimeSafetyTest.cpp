@@ -61,8 +61,7 @@ void PrintTo (const Config& c, std::ostream* os)
 enum class Bypass
 {
     never,
-    always,
-    everyOtherFiveBlocks
+    everyOtherTwentyBlocks
 };
 
 class RealtimeSafetyTest : public zarvo::test::ProcessorFixture, public ::testing::WithParamInterface<Config>
@@ -96,7 +95,7 @@ protected:
             if (switching && b % 16 == 3)
                 midi.addEvent (juce::MidiMessage::programChange (1, programs[(size_t) (b / 16) % std::size (programs)]), block - 1);
 
-            const bool bypassed = bypass == Bypass::always || (bypass == Bypass::everyOtherFiveBlocks && (b / 5) % 2 == 1);
+            const bool bypassed = bypass == Bypass::everyOtherTwentyBlocks && (b / 20) % 2 == 1;
             AllocationCounter::arm();
             if (bypassed)
                 processor->processBlockBypassed (buffer, midi);
@@ -259,9 +258,10 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
                               setParameter (ZarvoIds::micsCrossfader, 0.5f);
                               betweenBlocks = [this] (int block) { changeCabinetSlots (block); };
                           } });
-    // The host's bypass keeps the road running and its MIDI applying, and fades at every switch.
-    scenarios.push_back ({ "bypassed, with program, model and preset changes", [] {}, true, Bypass::always });
-    scenarios.push_back ({ "bypass switched every five blocks", [] {}, false, Bypass::everyOtherFiveBlocks });
+    // The host's bypass keeps the road running and its MIDI applying, fades at every switch, and plays the
+    // delayed input alone once a fade has ended.
+    scenarios.push_back ({ "bypass switched every twenty blocks, with program, model and preset changes", [] {}, true,
+                           Bypass::everyOtherTwentyBlocks });
 
     for (auto& scenario : scenarios)
     {
