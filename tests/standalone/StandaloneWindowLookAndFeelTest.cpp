@@ -37,9 +37,14 @@ TEST (StandaloneWindowLookAndFeel, WindowsMenusAndFieldsArePaintedInTheTwoDarkSh
     button.setBounds (0, 0, 120, 30);
     EXPECT_EQ (paintedColour (button, lookAndFeel, { 60, 15 }), field);
 
-    juce::AlertWindow alert ("Are you sure?", "Do you want to delete it?", juce::MessageBoxIconType::QuestionIcon);
-    alert.setBounds (0, 0, 300, 150);
-    EXPECT_EQ (paintedColour (alert, lookAndFeel, { -8, -8 }), background);
+    // An alert window lays itself out on the display it would appear on: painted only where there is one.
+    EXPECT_EQ (lookAndFeel.findColour (juce::AlertWindow::backgroundColourId), background);
+    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        juce::AlertWindow alert ("Are you sure?", "Do you want to delete it?", juce::MessageBoxIconType::QuestionIcon);
+        alert.setBounds (0, 0, 300, 150);
+        EXPECT_EQ (paintedColour (alert, lookAndFeel, { -8, -8 }), background);
+    }
 
     const auto menu = paintInto (200, 100, [&] (juce::Graphics& g) { lookAndFeel.drawPopupMenuBackground (g, 200, 100); });
     EXPECT_EQ (menu.getPixelAt (100, 50), background);
