@@ -164,10 +164,8 @@ def main():
                 xw.run("import", "-window", question, os.path.join(folder, "1-question.png"))
 
             check(xw.request_close(window), "first start: the close request is sent with the question open")
-            took = app.wait_exit(EXIT_LIMIT)
-            check(took is not None and took <= QUIT_LIMIT and app.process.returncode == 0,
-                  "first start: with the question open the application quits within %.1f s" % QUIT_LIMIT,
-                  "after %s s, status %s" % (took, app.process.returncode))
+            checks.quits(app, "first start: with the question open the application quits within %.1f s" % QUIT_LIMIT,
+                         QUIT_LIMIT)
             quiet_stderr(app, "first start", 0)
 
         check(user_preset_names(home) == ["Untitled"], "the question closed as \"no\": the preset is still there",
@@ -197,9 +195,7 @@ def main():
             xw.run("xdotool", "windowmove", window, "300", "200")
             time.sleep(0.5)
             check(xw.request_close(window), "second start: the close request is sent")
-            took = app.wait_exit(EXIT_LIMIT)
-            check(took is not None and app.process.returncode == 0, "second start: the application quits cleanly",
-                  "after %s s, status %s" % (took, app.process.returncode))
+            checks.quits(app, "second start: the application quits cleanly", EXIT_LIMIT)
             quiet_stderr(app, "second start", 0)
 
         stored = read_settings(settings) or {}
@@ -219,9 +215,7 @@ def main():
             share = xw.differing_share(first, defaults, xw.editor_area(geometry[2:]))
             check(share <= SAME, "corrupt file: the editor starts as on a first start", "%.3f %% differ" % (share * 100))
             xw.request_quit_by_signal(app, signal.SIGTERM)
-            took = app.wait_exit(EXIT_LIMIT)
-            check(took is not None and app.process.returncode == 0, "corrupt file: SIGTERM quits cleanly",
-                  "after %s s, status %s" % (took, app.process.returncode))
+            checks.quits(app, "corrupt file: SIGTERM quits cleanly", EXIT_LIMIT)
             quiet_stderr(app, "corrupt file", 1)
         with open(settings, "rb") as f:
             check(f.read() == corrupt, "corrupt file: the file is left as it was")
@@ -235,9 +229,7 @@ def main():
                 return 1
             xw.shot(window, os.path.join(folder, "4-folder-in-place.png"))
             xw.request_quit_by_signal(app, signal.SIGINT)
-            took = app.wait_exit(EXIT_LIMIT)
-            check(took is not None and app.process.returncode == 0, "folder in place: SIGINT quits cleanly",
-                  "after %s s, status %s" % (took, app.process.returncode))
+            checks.quits(app, "folder in place: SIGINT quits cleanly", EXIT_LIMIT)
             quiet_stderr(app, "folder in place", 1)
         check(os.path.isdir(settings), "folder in place: the folder is left as it was")
     finally:

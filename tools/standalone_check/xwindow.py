@@ -191,6 +191,18 @@ def click(window, x, y):
     run("xdotool", "mousemove", "--window", window, str(int(x)), str(int(y)), "click", "1")
 
 
+def choose_menu_item(menu, y):
+    """Clicks the row at `y` pixels from the top of an open popup menu window, the way a hand does: the pointer
+    moves onto the row and rests there before the click (the framework's menus ignore a click that comes with
+    no hover before it)."""
+    time.sleep(0.3)
+    run("xdotool", "mousemove", "--window", menu, "30", str(int(y) - 3))
+    time.sleep(0.1)
+    run("xdotool", "mousemove", "--window", menu, "40", str(int(y)))
+    time.sleep(0.3)
+    run("xdotool", "click", "1")
+
+
 def pixels(path):
     """Width, height and the RGB bytes of a picture."""
     size = run("identify", "-format", "%w %h", path).stdout.decode().split()
@@ -390,6 +402,13 @@ class Checks:
         if not condition:
             self.failures.append(what)
         return condition
+
+    def quits(self, app, what, within=10.0):
+        """Waits at most `within` seconds for the application to end, and checks that it did, with status 0."""
+        took = app.wait_exit(within)
+        self.check(took is not None and app.process.returncode == 0, what,
+                   "after %s s, status %s" % (took, app.process.returncode))
+        return took
 
     def status(self):
         return 1 if self.failures else 0
