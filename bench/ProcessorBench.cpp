@@ -21,6 +21,8 @@ void printEditorCosts (bool quick);
 void printPreparationTable (int block);
 // The options for convolving whatever the calls, by response length and call size (ConvolutionBench.cpp).
 void printConvolutionTable (double seconds);
+// The amplifier node and its parts on their own (AmpNodeBench.cpp).
+void printAmpNodeTable (double seconds, const juce::String& only);
 
 namespace
 {
@@ -224,8 +226,9 @@ int main (int argc, char** argv)
     // table of short responses; --editor: only the editor's repaint and idle costs; --prepare: only the
     // preparation table; --host-maximum N: every case also prepared with a maximum of N samples (8192 when N is
     // left out) and sent the same blocks, and sent blocks of changing sizes below it; --convolutions: only the
-    // table of convolution options.
-    bool quick = false, shortResponses = false, editorCosts = false, preparation = false, convolutions = false;
+    // table of convolution options; --amp: only the amplifier node's table.
+    bool quick = false, shortResponses = false, editorCosts = false, preparation = false, convolutions = false,
+         ampNode = false;
     int hostMaximum = 0;
     juce::String only;
     for (int a = 1; a < argc; ++a)
@@ -243,6 +246,8 @@ int main (int argc, char** argv)
             preparation = true;
         else if (arg == "--convolutions")
             convolutions = true;
+        else if (arg == "--amp")
+            ampNode = true;
         else if (arg == "--host-maximum")
             hostMaximum = (a + 1 < argc && juce::String (argv[a + 1]).getIntValue() > 0) ? juce::String (argv[++a]).getIntValue()
                                                                                          : 8192;
@@ -270,6 +275,13 @@ int main (int argc, char** argv)
     if (editorCosts)
     {
         printEditorCosts (quick);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
+
+    if (ampNode)
+    {
+        printAmpNodeTable (quick ? 0.5 : 2.0, only);
         juce::Logger::setCurrentLogger (nullptr);
         return 0;
     }

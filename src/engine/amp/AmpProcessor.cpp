@@ -80,11 +80,7 @@ void AmpProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
     blockSize = juce::jmax (1, newBlockSize);
     factorExponent = factorExponentFor (newSampleRate);
 
-    auto next = std::make_shared<juce::dsp::Oversampling<float>> (
-        1, (size_t) factorExponent, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
-    next->reset();
-    next->initProcessing ((size_t) blockSize);
-    oversampler = std::move (next);
+    oversampler = std::make_unique<HalfBandOversampler> (factorExponent, blockSize);
 
     const int factor = 1 << factorExponent;
     ensureWorkBuffer (factor * blockSize * 2);
@@ -122,23 +118,23 @@ void AmpProcessor::setSoundSettings (const std::shared_ptr<SoundSettings>& setti
     modelHandOver.publish (std::move (data));
 }
 
-void AmpProcessor::processOversampled (juce::dsp::AudioBlock<float> block, double masterGain) noexcept
+void AmpProcessor::processOversampled (float* samples, int numSamples, double masterGain) noexcept
 {
-    auto up = oversampler->processSamplesUp (block);
-    const int m = (int) up.getNumSamples();
-    float* samples = up.getChannelPointer (0);
+    float* up = oversampler->processUp (samples, numSamples);
+    const int m = numSamples * oversampler->getFactor();
     double* work = workBuffer.get();
 
     for (int i = 0; i < m; ++i)
-        work[i] = (double) samples[i];
+        work[i] = (double) up[i];
 
     tubeAmp.masterGain = masterGain;
     tubeAmp.process (work, m);
+    outputBandLimit.processBlock (work, m);
 
     for (int i = 0; i < m; ++i)
-        samples[i] = (float) outputBandLimit.processSample (work[i]);
+        up[i] = (float) work[i];
 
-    oversampler->processSamplesDown (block);
+    oversampler->processDown (samples, numSamples);
 }
 
 void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -158,9 +154,9 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         const double gain = masterGainFor (master, drive, data->multipliers);
 
         // Blocks longer than prepared go through in prepared-size pieces.
-        auto channel = juce::dsp::AudioBlock<float> (buffer).getSingleChannelBlock (0);
+        float* channel = buffer.getWritePointer (0);
         for (int start = 0; start < n; start += blockSize)
-            processOversampled (channel.getSubBlock ((size_t) start, (size_t) juce::jmin (blockSize, n - start)), gain);
+            processOversampled (channel + start, juce::jmin (blockSize, n - start), gain);
     }
 
     MuteSequence::apply (muteState, muteSamplesLeft, (int) (sampleRate * (double) 0.2f), buffer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioHandOver.h"
+#include "engine/amp/HalfBandOversampler.h"
 #include "engine/amp/TubeAmp.h"
 #include "engine/graph/ZarvoAudioProcessorBase.h"
 
@@ -55,7 +56,8 @@ public:
     // log2 of the oversampling ratio for a node rate: 8x up to 48 kHz, 4x below 96001 Hz, 2x above.
     static int factorExponentFor (double sampleRate) noexcept;
 
-    std::shared_ptr<juce::dsp::Oversampling<float>> oversampler;
+    // The framework oversampler's half-band equiripple filters (standard quality), computed block by block.
+    std::unique_ptr<HalfBandOversampler> oversampler;
 
     // Band-limits the tube model's output at the oversampled rate before it is decimated: everything from
     // the node's Nyquist frequency up is at least bandLimitStopBandDb down, so harmonics in the
@@ -81,7 +83,7 @@ private:
         const SoundSettings* model = nullptr;
     };
 
-    void processOversampled (juce::dsp::AudioBlock<float> block, double masterGain) noexcept;
+    void processOversampled (float* samples, int numSamples, double masterGain) noexcept;
 
     AudioHandOver<ModelData> modelHandOver;
     std::atomic<int> stageRate { 0 };

@@ -18,6 +18,16 @@ public:
     // One sample in place, at the oversampled stage rate.
     virtual void processSample (double& sample) noexcept = 0;
 
+    // Which of the variants this is, so that the tube model can call its processSample directly (inlined in its
+    // loop) instead of through the virtual call for every sample.
+    enum class Variant
+    {
+        guitarKit,
+        fender,
+        shelf
+    };
+    virtual Variant variant() const noexcept = 0;
+
     static double clampKnob (double x) noexcept { return x >= 0.0 ? (x <= 1.0 ? x : 1.0) : 0.0; }
 
     double frequency = 8.0; // Hz of the last design
@@ -26,7 +36,7 @@ public:
 };
 
 // A one-pole high-pass whose cutoff falls from 4000 Hz (knob 0) to 600 Hz (knob 1).
-class InputFilterGuitarKit : public InputFilter
+class InputFilterGuitarKit final : public InputFilter
 {
 public:
     InputFilterGuitarKit() { frequency = 10.0; }
@@ -34,6 +44,7 @@ public:
     void setValue (double x) override;
 
     void processSample (double& sample) noexcept override { sample = highPass.process (sample + 1e-23); }
+    Variant variant() const noexcept override { return Variant::guitarKit; }
 
     static double cutoffFor (double x) noexcept { return (1.0 - x) * (1.0 - x) * 3400.0 + 600.0; }
 
@@ -41,11 +52,12 @@ public:
 };
 
 // A plain gain, the square of the knob.
-class InputFilterFender : public InputFilter
+class InputFilterFender final : public InputFilter
 {
 public:
     void setValue (double x) override { value = clampKnob (x) * clampKnob (x); }
     void processSample (double& sample) noexcept override { sample *= value; }
+    Variant variant() const noexcept override { return Variant::fender; }
 };
 
 // The two low-shelf variants: frequency and gain follow fitted curves of v = 10·x².
@@ -53,7 +65,8 @@ class InputFilterShelf : public InputFilter
 {
 public:
     void setValue (double x) override;
-    void processSample (double& sample) noexcept override { shelf.process (sample); }
+    void processSample (double& sample) noexcept final { shelf.process (sample); }
+    Variant variant() const noexcept final { return Variant::shelf; }
 
     virtual double shelfFrequency (double v) const noexcept = 0;
     virtual double shelfGainDb (double v) const noexcept = 0;

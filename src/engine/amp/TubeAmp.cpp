@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 using ZarvoTubes::tubeTables;
 
 namespace
 {
 // The curves' integrals at every entry, made once (the first tube model made fills them, never the audio
-// thread): cumulative[t][i] = the integral of table t from position 0 to position i.
+// thread): cumulative[t][i] = the integral of table t from position 0 to position i. And the same curves
+// piece by piece for the sample loop: between entries i and i + 1 (and from -1 to 0, for i = 0) the curve is
+// value + slope·f and its integral from position 0 integral + f·(value + halfSlope·f), at f = position − i.
 struct TableIntegrals
 {
     TableIntegrals()
@@ -19,10 +22,22 @@ struct TableIntegrals
             cumulative[(size_t) t][0] = 0.0;
             for (int i = 1; i < ZarvoTubes::tubeTableSize; ++i)
                 cumulative[(size_t) t][(size_t) i] = cumulative[(size_t) t][(size_t) i - 1] + 0.5 * ((double) e[i - 1] + (double) e[i]);
+
+            for (int i = 0; i < ZarvoTubes::tubeTableSize; ++i)
+            {
+                const double value = e[i], next = i + 1 < ZarvoTubes::tubeTableSize ? e[i + 1] : e[i];
+                pieces[(size_t) t][(size_t) i] = { cumulative[(size_t) t][(size_t) i], value, 0.5 * (next - value), next - value };
+            }
         }
     }
 
     std::array<std::array<double, ZarvoTubes::tubeTableSize>, ZarvoTubes::numTubeTables> cumulative;
+
+    struct Piece
+    {
+        double integral, value, halfSlope, slope;
+    };
+    std::array<std::array<Piece, ZarvoTubes::tubeTableSize>, ZarvoTubes::numTubeTables> pieces;
 };
 
 const TableIntegrals& tableIntegrals()
@@ -130,42 +145,6 @@ double TubeStage::integralAt (int type, double p) noexcept
     const double f = p - i;
     const double ei = table.entries[i];
     return c[(size_t) i] + ei * f + 0.5 * ((double) table.entries[i + 1] - ei) * f * f;
-}
-
-double TubeStage::averagedLookup (double input) noexcept
-{
-    const auto& table = tubeTables[tubeType];
-    const double p = positionOf (table, input);
-    const double integral = integralAt (tubeType, p);
-    const double step = p - previousPosition;
-
-    double t;
-    if (previousTable != tubeType)
-        t = valueAt (table, p);
-    else if (std::abs (step) > averagingThreshold)
-        t = (integral - previousIntegral) / step;
-    else
-        t = valueAt (table, 0.5 * (p + previousPosition));
-
-    previousPosition = p;
-    previousIntegral = integral;
-    previousTable = tubeType;
-    return t;
-}
-
-double TubeStage::process (double x) noexcept
-{
-    const double c = inputFilter.process (x + 1e-23);
-    const double feedback = feedbackFilter.process (feedbackRatio * lastOutput + 1e-23);
-    const double r = feedbackOff ? 0.0 : feedback;
-    const double v = r + c - vk0;
-
-    const double y = outputOffset + averagedLookup (v);
-    lastOutput = y;
-
-    if (outputFilterOff)
-        return y;
-    return outputFilter.process (y + 1e-23);
 }
 
 //==============================================================================
@@ -298,22 +277,337 @@ void TubeAmp::configure (const InternalAmpSettings& settings)
     applyConfiguration (*configuration);
 }
 
-void TubeAmp::process (double* buffer, int numSteps) noexcept
+namespace
 {
-    const int numSamples = numSteps * (int) stepFactor;
-    auto& stage0 = preampStages[0];
-    InputFilter& filter = *inputFilter;
+// The sample loop works on one stage at a time (a double) or on two stages side by side (two doubles in one
+// vector register: one instruction for both wherever they do the same thing): the push-pull pair of power
+// stages, and the first two pre-amplifier stages.
+#if defined(__GNUC__) || defined(__clang__)
+using StagePair = double __attribute__ ((vector_size (16)));
+#else
+struct StagePair
+{
+    double lane[2];
+    double operator[] (std::size_t k) const noexcept { return lane[k]; }
+    double& operator[] (std::size_t k) noexcept { return lane[k]; }
+    friend StagePair operator+ (StagePair a, StagePair b) noexcept { return { { a[0] + b[0], a[1] + b[1] } }; }
+    friend StagePair operator- (StagePair a, StagePair b) noexcept { return { { a[0] - b[0], a[1] - b[1] } }; }
+    friend StagePair operator* (StagePair a, StagePair b) noexcept { return { { a[0] * b[0], a[1] * b[1] } }; }
+    friend StagePair operator/ (StagePair a, StagePair b) noexcept { return { { a[0] / b[0], a[1] / b[1] } }; }
+};
+#endif
 
-    for (int n = 0; n < numSamples; ++n)
+template <class Lanes>
+constexpr std::size_t laneCount = std::is_same_v<Lanes, double> ? 1 : 2;
+
+inline double lane (double v, std::size_t) noexcept { return v; }
+inline double lane (const StagePair& v, std::size_t k) noexcept { return v[k]; }
+inline void setLane (double& v, std::size_t, double x) noexcept { v = x; }
+inline void setLane (StagePair& v, std::size_t k, double x) noexcept { v[k] = x; }
+
+template <class Lanes>
+Lanes splat (double x) noexcept
+{
+    if constexpr (laneCount<Lanes> == 1)
+        return x;
+    else
+        return Lanes { x, x };
+}
+
+// One stage, or a pair, for the length of a block: constants and running state copied into locals (the
+// compiler keeps them in registers), the curve reached through its pieces, every call inlined into the sample
+// loop. Per sample: x + 1e-23 through the input low-pass; the cathode feedback (rk/rp times the last output,
+// plus 1e-23) through its low-pass, added unless the stage has none; less vk0, on the table; the curve averaged
+// over the step from the last sample's table position (the integrals' difference over the positions'), or at
+// the midpoint for steps below averagingThreshold and the curve itself on a fresh table; plus the output
+// offset; plus 1e-23 through the output high-pass. Arranged for speed (the low-passes' zero taps left out, the
+// feedback folded into the table position, the curve's pieces in Horner form), it differs from that sequence
+// written out one operation after the other by double-precision rounding only.
+template <class Lanes>
+class StageRun
+{
+public:
+    static constexpr std::size_t lanes = laneCount<Lanes>;
+
+    explicit StageRun (TubeStage* const (&s)[lanes]) noexcept
     {
-        double x = stage0.process (buffer[n]);
-        filter.processSample (x);
-        for (int i = 1; i < numPreampTubes; ++i)
-            x = preampStages[(size_t) i].process (x);
+        for (std::size_t k = 0; k < lanes; ++k)
+        {
+            auto& t = *s[k];
+            stages[k] = &t;
+            const auto& table = tubeTables[t.tubeType];
+            pieces[k] = tableIntegrals().pieces[(size_t) t.tubeType].data();
+            setLane (pointsPerUnit, k, (double) table.pointsPerUnit);
+            setLane (lastPosition, k, (double) (table.count - 1));
+            setLane (inB0, k, t.inputFilter.b0);
+            setLane (inA1, k, t.inputFilter.a1);
+            setLane (fbB0, k, t.feedbackFilter.b0);
+            setLane (fbA1, k, t.feedbackFilter.a1);
+            setLane (outB0, k, t.outputFilter.b0);
+            setLane (outB1, k, t.outputFilter.b1);
+            setLane (outA1, k, t.outputFilter.a1);
+            setLane (feedbackRatio, k, t.feedbackRatio);
+            setLane (outputOffset, k, t.outputOffset);
+            // Where the table position stands without the feedback's share of the last output, per volt at the
+            // stage's input filter; and how far the last output moves it through the feedback low-pass (none
+            // when the feedback is off, and then its low-pass's own share is left out too).
+            setLane (positionOffset, k, -(double) table.pointsPerUnit * ((double) t.vk0 + (double) table.lo));
+            setLane (positionPerOutput, k, t.feedbackOff ? 0.0 : (double) table.pointsPerUnit * t.feedbackFilter.b0 * t.feedbackRatio);
+            setLane (feedbackShare, k, t.feedbackOff ? 0.0 : 1.0);
+            forEachState (t, [k] (Lanes& local, double& kept) { setLane (local, k, kept); });
+            fresh[k] = t.previousTable != t.tubeType;
+            anyFresh = anyFresh || fresh[k];
+            outputFilterOn = outputFilterOn && ! t.outputFilterOff;
+            setLane (feedbackTiny, k, t.feedbackFilter.b0 * 1e-23);
+        }
+    }
 
+    // Back into the stages, at the end of the block.
+    void store() noexcept
+    {
+        for (std::size_t k = 0; k < lanes; ++k)
+        {
+            auto& t = *stages[k];
+            forEachState (t, [k] (Lanes& local, double& kept) { kept = lane (local, k); });
+            if (! fresh[k])
+                t.previousTable = t.tubeType;
+        }
+    }
+
+    Lanes process (Lanes x) noexcept
+    {
+        const Lanes tiny = splat<Lanes> (1e-23);
+        const Lanes in = x + tiny;
+        const Lanes c = inB0 * in + inA1 * inY1;
+        inX1 = in;
+        inY1 = c;
+
+        // The cathode feedback low-pass: what does not depend on the last output first, so that the chain from
+        // one output to the next table position is one multiply and one add.
+        const Lanes withoutOutput = feedbackTiny + fbA1 * fbY1;
+        fbX1 = feedbackRatio * lastOutput + tiny;
+        fbY1 = fbB0 * fbX1 + fbA1 * fbY1;
+
+        const Lanes p = positionPerOutput * lastOutput + (pointsPerUnit * (feedbackShare * withoutOutput + c) + positionOffset);
+        const Lanes y = outputOffset + averagedCurve (p);
+        lastOutput = y;
+
+        if (! outputFilterOn)
+            return y;
+        const Lanes out = y + tiny;
+        const Lanes o = outB0 * out + outB1 * outX1 + outA1 * outY1;
+        outX1 = out;
+        outY1 = o;
+        return o;
+    }
+
+private:
+    // Every value of the running state, paired with where the stage keeps it between blocks.
+    template <class Visit>
+    void forEachState (TubeStage& t, Visit&& visit) noexcept
+    {
+        visit (inX1, t.inputFilter.x1);
+        visit (inY1, t.inputFilter.y1);
+        visit (fbX1, t.feedbackFilter.x1);
+        visit (fbY1, t.feedbackFilter.y1);
+        visit (outX1, t.outputFilter.x1);
+        visit (outY1, t.outputFilter.y1);
+        visit (lastOutput, t.lastOutput);
+        visit (previousPosition, t.previousPosition);
+        visit (previousIntegral, t.previousIntegral);
+    }
+
+    // The curve averaged over the positions from the last sample's to this one's.
+    Lanes averagedCurve (Lanes p) noexcept
+    {
+        bool inRange = true;
+        for (std::size_t k = 0; k < lanes; ++k)
+            inRange = inRange && lane (p, k) > -1.0 && lane (p, k) < lane (lastPosition, k);
+
+        Lanes integral;
+        if (inRange) [[likely]]
+        {
+            Lanes f, value, halfSlope;
+            for (std::size_t k = 0; k < lanes; ++k)
+            {
+                const int i = (int) lane (p, k); // toward zero: positions between -1 and 0 use the first piece
+                const auto& piece = pieces[k][i];
+                setLane (f, k, lane (p, k) - i);
+                setLane (integral, k, piece.integral);
+                setLane (value, k, piece.value);
+                setLane (halfSlope, k, piece.halfSlope);
+            }
+            integral = integral + f * (value + f * halfSlope);
+        }
+        else
+        {
+            for (std::size_t k = 0; k < lanes; ++k)
+            {
+                const double q = lane (p, k);
+                const double clamped = q > -1.0e6 ? (q < 1.0e6 ? q : 1.0e6) : -1.0e6; // NaN to the low end
+                setLane (p, k, clamped);
+                setLane (integral, k, TubeStage::integralAt (stages[k]->tubeType, clamped));
+            }
+        }
+
+        const Lanes step = p - previousPosition;
+        bool divide = ! anyFresh;
+        for (std::size_t k = 0; k < lanes; ++k)
+            divide = divide && std::abs (lane (step, k)) > TubeStage::averagingThreshold;
+
+        Lanes t;
+        if (divide) [[likely]]
+        {
+            t = (integral - previousIntegral) / step;
+        }
+        else
+        {
+            for (std::size_t k = 0; k < lanes; ++k)
+            {
+                const double q = lane (p, k), s = lane (step, k);
+                setLane (t, k, ! fresh[k] && std::abs (s) > TubeStage::averagingThreshold
+                                   ? (lane (integral, k) - lane (previousIntegral, k)) / s
+                                   : valueAt (k, fresh[k] ? q : 0.5 * (q + lane (previousPosition, k))));
+                fresh[k] = false;
+            }
+            anyFresh = false;
+        }
+
+        previousPosition = p;
+        previousIntegral = integral;
+        return t;
+    }
+
+    double valueAt (std::size_t k, double p) const noexcept
+    {
+        if (p > -1.0 && p < lane (lastPosition, k))
+        {
+            const int i = (int) p;
+            return pieces[k][i].value + pieces[k][i].slope * (p - i);
+        }
+        return TubeStage::valueAt (tubeTables[stages[k]->tubeType], p);
+    }
+
+    TubeStage* stages[lanes] {};
+    const TableIntegrals::Piece* pieces[lanes] {};
+    Lanes pointsPerUnit, lastPosition, inB0, inA1, fbB0, fbA1, outB0, outB1, outA1;
+    Lanes feedbackRatio, outputOffset, positionOffset, positionPerOutput, feedbackShare, feedbackTiny;
+    Lanes inX1, inY1, fbX1, fbY1, outX1, outY1;
+    Lanes lastOutput, previousPosition, previousIntegral;
+    bool fresh[lanes] {}, anyFresh = false, outputFilterOn = true;
+};
+
+// The sample loop for one input-filter variant and one count of pre-amplifier stages, everything inlined.
+//
+// The power stages run side by side as a pair. So do the first two pre-amplifier stages, a sample apart: while
+// the first works on sample n, the second works on sample n - 1 (whose first stage and input filter ran in the
+// loop's previous turn), and the stages after them and the power pair follow on sample n - 1. The first
+// sample of a block goes through the first stage alone before the loop, the last one through the second stage
+// alone after it, so a block's output is complete when it returns: nothing is delayed.
+template <class Filter, int preampCount>
+void runTubes (TubeAmp& amp, Filter& filter, double* buffer, int numSamples) noexcept
+{
+    static_assert (preampCount >= 1 && preampCount <= 4);
+    if (numSamples <= 0)
+        return;
+
+    const double masterGain = amp.masterGain;
+    auto& stages = amp.preampStages;
+    StageRun<StagePair> power ({ &amp.powerStages[0], &amp.powerStages[1] });
+    const auto powerOut = [&power, masterGain] (double x) {
         x = 0.5 * x;
         x = masterGain * x;
         const double u = 2.5 * x;
-        buffer[n] = (powerStages[0].process (u - 27.01) - powerStages[1].process (-27.0 - u)) / 468.0;
+        const auto pair = power.process (StagePair { u - 27.01, -27.0 - u });
+        return (pair[0] - pair[1]) / 468.0;
+    };
+
+    if constexpr (preampCount == 1)
+    {
+        StageRun<double> stage0 ({ &stages[0] });
+        for (int n = 0; n < numSamples; ++n)
+        {
+            double x = stage0.process (buffer[n]);
+            filter.Filter::processSample (x);
+            buffer[n] = powerOut (x);
+        }
+        stage0.store();
+    }
+    else
+    {
+        // The second stage's input for the sample before the current one.
+        double pending = 0.0;
+        {
+            StageRun<double> first ({ &stages[0] });
+            pending = first.process (buffer[0]);
+            filter.Filter::processSample (pending);
+            first.store();
+        }
+
+        StageRun<StagePair> front ({ &stages[0], &stages[1] });
+        StageRun<double> stage2 ({ &stages[preampCount > 2 ? 2 : 0] });
+        StageRun<double> stage3 ({ &stages[preampCount > 3 ? 3 : 0] });
+        const auto rest = [&] (double x) {
+            if constexpr (preampCount > 2)
+                x = stage2.process (x);
+            if constexpr (preampCount > 3)
+                x = stage3.process (x);
+            return powerOut (x);
+        };
+
+        for (int n = 1; n < numSamples; ++n)
+        {
+            const auto pair = front.process (StagePair { buffer[n], pending });
+            pending = pair[0];
+            filter.Filter::processSample (pending);
+            buffer[n - 1] = rest (pair[1]);
+        }
+        front.store();
+
+        {
+            StageRun<double> second ({ &stages[1] });
+            const double x = second.process (pending);
+            second.store();
+            buffer[numSamples - 1] = rest (x);
+        }
+
+        if constexpr (preampCount > 2)
+            stage2.store();
+        if constexpr (preampCount > 3)
+            stage3.store();
+    }
+    power.store();
+}
+
+template <class Filter>
+void runTubes (TubeAmp& amp, Filter& filter, double* buffer, int numSamples) noexcept
+{
+    switch (TubeAmp::clampPreampTubeCount (amp.numPreampTubes))
+    {
+        case 1: runTubes<Filter, 1> (amp, filter, buffer, numSamples); break;
+        case 2: runTubes<Filter, 2> (amp, filter, buffer, numSamples); break;
+        case 3: runTubes<Filter, 3> (amp, filter, buffer, numSamples); break;
+        default: runTubes<Filter, 4> (amp, filter, buffer, numSamples); break;
+    }
+}
+} // namespace
+
+void TubeAmp::process (double* buffer, int numSteps) noexcept
+{
+    const int numSamples = numSteps * (int) stepFactor;
+    InputFilter& filter = *inputFilter;
+
+    switch (filter.variant())
+    {
+        case InputFilter::Variant::fender:
+            runTubes (*this, static_cast<InputFilterFender&> (filter), buffer, numSamples);
+            break;
+        case InputFilter::Variant::shelf:
+            runTubes (*this, static_cast<InputFilterShelf&> (filter), buffer, numSamples);
+            break;
+        case InputFilter::Variant::guitarKit:
+        default:
+            runTubes (*this, static_cast<InputFilterGuitarKit&> (filter), buffer, numSamples);
+            break;
     }
 }

@@ -9,7 +9,8 @@
 #include <memory>
 
 // One table-driven tube stage: input low-pass, transfer curve on a load line with cathode feedback,
-// output high-pass that removes the stage's standing voltage.
+// output high-pass that removes the stage's standing voltage. This is the stage's configuration and running
+// state; TubeAmp::process runs the stages.
 struct TubeStage
 {
     int tubeType = 0;
@@ -50,8 +51,6 @@ struct TubeStage
     // not above 0 taken as 1, and the cathode feedback off unless its low-pass is above 0 Hz.
     void configureFrom (const TubeSetting& tube) noexcept;
 
-    double process (double x) noexcept;
-
     // The transfer curve, linearly interpolated; positions outside the table take its end entries
     // (a position between -1 and 0 extrapolates from the first two).
     static double lookup (const ZarvoTubes::TubeTable& table, double input) noexcept;
@@ -63,8 +62,6 @@ struct TubeStage
     static double valueAt (const ZarvoTubes::TubeTable& table, double position) noexcept;
     // The integral of the curve over positions from 0 to `position`.
     static double integralAt (int tubeType, double position) noexcept;
-    // The curve averaged over the positions from the previous sample's to this one's.
-    double averagedLookup (double input) noexcept;
 
     // Below this distance between positions the average is the curve at the midpoint.
     static constexpr double averagingThreshold = 1e-3;

@@ -121,6 +121,18 @@ void ChebyshevIILowPass::setup (int order, double sampleRate, double cutoffHz, d
     }
 }
 
+void ChebyshevIILowPass::processBlock (double* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSections; ++i)
+    {
+        const auto c = sections[(size_t) i];
+        auto state = states[(size_t) i];
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] = state.process (samples[n], c);
+        states[(size_t) i] = state;
+    }
+}
+
 void ChebyshevIILowPass::reset() noexcept
 {
     for (auto& s : states)

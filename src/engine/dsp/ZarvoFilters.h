@@ -130,6 +130,11 @@ public:
     }
 
     void process (double& sample) noexcept { sample = processSample (sample); }
+
+    // A block in place, section by section (each section's state stays in registers); the same results as
+    // processSample on every sample in turn.
+    void processBlock (double* samples, int numSamples) noexcept;
+
     void reset() noexcept;
 
     int getNumSections() const noexcept { return numSections; }
