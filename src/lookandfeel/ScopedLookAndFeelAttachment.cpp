@@ -3,13 +3,13 @@
 ScopedLookAndFeelAttachment::ScopedLookAndFeelAttachment (juce::Component& c, juce::LookAndFeel& l)
     : component (&c), lookAndFeel (&l)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     c.setLookAndFeel (&l);
 }
 
 ScopedLookAndFeelAttachment::ScopedLookAndFeelAttachment (juce::LookAndFeel& l) : lookAndFeel (&l), asDefault (true)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     juce::LookAndFeel::setDefaultLookAndFeel (&l);
 }
 

@@ -78,6 +78,9 @@ TEST_F (HostEditorTest, CrossThreadOpenedAndClosedFiftyTimesWhileAudioRuns)
 {
     DeadlockWatchdog watchdog ("opening and closing the editor while audio runs", 180);
     auto audio = startAudio();
+    // The host builds the view on its own thread while it holds the framework's message lock; nothing the
+    // editor does then may trip an assertion of the plug-in's framework copy.
+    StandardErrorCapture log;
 
     for (int round = 0; round < 50; ++round)
     {
@@ -91,6 +94,7 @@ TEST_F (HostEditorTest, CrossThreadOpenedAndClosedFiftyTimesWhileAudioRuns)
     }
 
     EXPECT_EQ (host->plugin().getActiveEditor(), nullptr);
+    EXPECT_EQ (StandardErrorCapture::assertionLines (log.stop()).joinIntoString ("\n").toStdString(), "");
     ASSERT_TRUE (audio->waitForBlocks (3)) << "the audio thread stalled after the editor closed";
     audio->stop();
     EXPECT_GT (audio->blocks(), 150);

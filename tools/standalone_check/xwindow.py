@@ -179,11 +179,22 @@ def rest_pointer(window):
     run("xdotool", "mousemove", "--window", window, "2", "2")
 
 
-def shot(window, path, settle=0.6):
-    """A screenshot of the window, taken after the pointer rested and the window had `settle` seconds."""
+def shot(window, path, settle=0.6, steady_within=5.0):
+    """A screenshot of the window, taken after the pointer rested and the window had `settle` seconds, and
+    once two pictures a quarter of a second apart agree (at most `steady_within` seconds later): on a busy
+    machine a hover face or a slide can still be on its way after the first wait."""
     rest_pointer(window)
     time.sleep(settle)
     run("import", "-window", window, path)
+    previous = pixels(path)
+    deadline = time.time() + steady_within
+    while time.time() < deadline:
+        time.sleep(0.25)
+        run("import", "-window", window, path)
+        current = pixels(path)
+        if current == previous:
+            break
+        previous = current
     return path
 
 
