@@ -15,7 +15,7 @@ mode="${1:-build}"
 
 packages=(cmake ninja-build ccache g++ pkg-config juce-modules-source juce-tools libzita-resampler-dev
           libgtest-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libx11-dev libjack-jackd2-dev
-          xvfb xauth xdotool imagemagick x11-utils desktop-file-utils jackd2)
+          python3 xvfb xauth xdotool imagemagick x11-utils desktop-file-utils jackd2)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,13 +4,16 @@
     check_app.py APPLICATION [FOLDER]     screenshots and the application's standard error land in FOLDER
 
 1. First start: no sound card and no settings file. The window opens centred, shows the input-mute notice and
-   the editor. The third model is chosen, a user preset of it saved (SAVE, SAVE: "Untitled") and the window
-   moved. DELETE opens the question, and with it open the desktop asks the window to close: the question closes
-   with "no" (the preset stays) and the application quits within a second, keeping the state and the position.
-2. Second start, with another owner's key (the last impulse-response file, which AppSettings keeps) in the
-   file: the window opens where it was left and the editor with the model it was left with. Meanwhile another
-   process writes that key anew; the window is moved and closed. The file then holds the application's keys and
-   the other owner's new value.
+   the editor. A custom impulse response is chosen for the first speaker (CAB, "Load Custom IR", the file
+   chooser). The third model is chosen, a user preset of it saved (SAVE, SAVE: "Untitled") and the window moved.
+   DELETE opens the question, and with it open the desktop asks the window to close: the question closes with
+   "no" (the preset stays) and the application quits within a second. The settings file then holds the state,
+   the position and the chosen file (AppSettings' key, which the application's own later save keeps).
+2. Second start: the window opens where it was left, the editor with the model and the speaker's file it was
+   left with. The chooser opened again starts in that file's folder. Meanwhile another process writes the
+   impulse-response key anew; the window is moved, and closed with the chooser open: the application quits within
+   a second. The file then holds the application's new keys and the other owner's new value; a third start shows
+   the speaker's file unchanged (the chooser closed by quitting changed nothing).
 3. A corrupt settings file: the application starts with default settings (centred, the editor as on a first
    start), says so once on the standard error, and quits on SIGTERM leaving the file as it was.
 4. A folder where the settings file belongs: it starts, says so once, and quits on SIGINT (Ctrl+C).
@@ -22,14 +25,19 @@ import glob
 import os
 import shutil
 import signal
+import struct
 import sys
 import time
+import wave
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xwindow as xw  # noqa: E402
 
 NOTICE = (250, 250, 210)  # the wrapper's input-mute notice bar
+BUTTONS = ["TUNER", "PEDALBOARD", "CAB", "MIDI"]  # left to right along the bottom edge
+SPEAKER_1 = (150, 790, 240, 30)  # the cabinet view's first speaker choice in the editor's design
+CHOOSER = "Please select the IR file."
 AMP_CHOICE = (1116, 33, 200, 39)  # the top bar's model choice and buttons in the editor's design
 SAVE = (1395, 81, 46, 16)
 DELETE = (1447, 81, 58, 16)
@@ -63,6 +71,16 @@ def set_setting(path, name, value):
     tree.write(path, encoding="UTF-8", xml_declaration=True)
 
 
+def write_impulse_response(path):
+    """A short impulse response as a user would choose one: mono 16-bit WAV at 48 kHz, 10 ms."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with wave.open(path, "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(48000)
+        f.writeframes(struct.pack("<h", 20000) + bytes(2 * 479))
+
+
 def user_preset_names(home):
     names = []
     for path in glob.glob(os.path.join(xw.settings_folder(home), "*PresetSettings")):
@@ -91,6 +109,9 @@ def main():
 
     xw.prepare_display()
     home = xw.fresh_home()
+    impulse_response = os.path.join(home, "irs", "my cab.wav")
+    write_impulse_response(impulse_response)
+    first_chooser = None
     checks = xw.Checks()
     check = checks.check
     settings = xw.settings_file(home)
@@ -116,9 +137,24 @@ def main():
         check(centred(geometry), "%s: the window is centred" % name, "at %d,%d size %dx%d" % geometry)
         return window, geometry, path
 
+    def toggle_cabinet(window, buttons):
+        xw.click(window, *buttons[BUTTONS.index("CAB")])
+        time.sleep(0.8)  # the views slide in 200 ms
+
+    def open_speaker_chooser(app, window, area, name):
+        """Opens the first speaker's menu on the cabinet view and picks "Load Custom IR" with the keyboard: the
+        menu opens with nothing highlighted, so Up goes to its last item ("Bypass") and Up again to the one above."""
+        xw.click(window, *xw.design_centre(area, SPEAKER_1))
+        check(xw.find_window("menu", 5, pid=app.process.pid) is not None, "%s: the speaker choice opens its menu" % name)
+        xw.run("xdotool", "key", "Up", "Up", "Return")
+        chooser = xw.find_window(CHOOSER, 5, pid=app.process.pid)
+        check(chooser is not None, "%s: \"Load Custom IR\" opens the file chooser" % name)
+        return chooser
+
     def quiet_stderr(app, name, warnings):
         text = app.stderr_text()
-        check("JUCE Assertion failure" not in text, "%s: no assertion failed" % name, text.strip()[-300:])
+        failed = [line for line in text.splitlines() if "JUCE Assertion failure" in line]
+        check(not failed, "%s: no assertion failed" % name, " | ".join(failed))
         lines = [line for line in text.splitlines() if line.startswith("WARNING: the settings file")]
         check(len(lines) == warnings, "%s: %d settings warning(s) on the standard error" % (name, warnings),
               " | ".join(lines))
@@ -138,6 +174,26 @@ def main():
             buttons = xw.find_buttons(first)
             check(buttons is not None and all(area[1] + area[3] * 0.85 < by < area[1] + area[3] for _, by in buttons),
                   "first start: the editor shows its four bottom buttons", str(buttons))
+
+            # A custom impulse response for the first speaker: CAB, then "Load Custom IR" in the speaker's menu, and
+            # the file typed into the chooser.
+            if buttons is not None:
+                toggle_cabinet(window, buttons)
+                chooser = open_speaker_chooser(app, window, area, "first start")
+                if chooser is not None:
+                    _, _, chooser_w, chooser_h = xw.geometry(chooser)
+                    xw.click(chooser, chooser_w // 2, chooser_h - 63)  # the file name box
+                    xw.run("xdotool", "key", "ctrl+a")
+                    xw.run("xdotool", "type", "--delay", "5", impulse_response)
+                    time.sleep(0.3)
+                    first_chooser = os.path.join(folder, "1-chooser.png")
+                    xw.run("import", "-window", chooser, first_chooser)
+                    xw.click(chooser, chooser_w - 55, chooser_h - 24)  # Open
+                    time.sleep(0.8)
+                cabinet = xw.shot(window, os.path.join(folder, "1-custom-ir.png"))
+                check(not xw.find_windows(CHOOSER) and xw.differing_share(first, cabinet, xw.design_rect(area, SPEAKER_1)) > 0.05,
+                      "first start: the chooser closes and the speaker shows the chosen file")
+                toggle_cabinet(window, buttons)  # AMP now: back to the amplifier
 
             # The third model, chosen in its menu with the keyboard; then a user preset of it (SAVE, SAVE).
             xw.click(window, *xw.design_centre(area, AMP_CHOICE))
@@ -171,38 +227,72 @@ def main():
         check(user_preset_names(home) == ["Untitled"], "the question closed as \"no\": the preset is still there",
               str(user_preset_names(home)))
         stored = read_settings(settings) or {}
+        check(stored.get("zarvoLastIRFile") == impulse_response,
+              "the chosen impulse response's file is kept (AppSettings' key, through the application's save)",
+              str(stored.get("zarvoLastIRFile")))
         check(all(k in stored for k in ("filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY")),
               "the settings file holds the state, the device setup, the mute and the position", str(sorted(stored)))
         check(stored.get("shouldMuteInput") == "1", "the input stays muted by default")
 
         # 2. Second start, with another owner's key in the file ----------------------------------------------
-        ir_one = os.path.join(home, "first.wav")
-        ir_two = os.path.join(home, "second.wav")
-        for path in (ir_one, ir_two):
-            open(path, "wb").close()
-        set_setting(settings, "zarvoLastIRFile", ir_one)
+        other_ir = os.path.join(home, "irs", "other cab.wav")
+        write_impulse_response(other_ir)
 
         with xw.App(application, home, os.path.join(folder, "2-stderr.txt")) as app:
             window, geometry = started(app, "second start")
             if window is None:
                 return 1
             check(geometry == moved, "second start: the window opens where it was left", "%s, left at %s" % (geometry, moved))
+            area = xw.editor_area(geometry[2:])
             restored = xw.shot(window, os.path.join(folder, "2-restored.png"))
             share = xw.differing_share(changed, restored, amp_area)
             check(share <= SAME, "second start: the editor shows the model it was left with", "%.3f %% differ" % (share * 100))
 
-            set_setting(settings, "zarvoLastIRFile", ir_two)  # another owner saves meanwhile
+            # The cabinet view as it was left (the chosen file in the first speaker), and the chooser opened
+            # again: it starts in that file's folder. Another owner (the plug-in, say) saves the key anew meanwhile.
+            buttons = xw.find_buttons(restored)
+            if check(buttons is not None, "second start: the editor shows its four bottom buttons"):
+                toggle_cabinet(window, buttons)
+                cabinet = xw.shot(window, os.path.join(folder, "2-cabinet.png"))
+                share = xw.differing_share(os.path.join(folder, "1-custom-ir.png"), cabinet, xw.design_rect(area, SPEAKER_1))
+                check(share <= SAME, "second start: the first speaker plays the chosen file", "%.3f %% differ" % (share * 100))
+                chooser = open_speaker_chooser(app, window, area, "second start")
+                if chooser is not None:
+                    time.sleep(0.5)
+                    second_chooser = os.path.join(folder, "2-chooser.png")
+                    xw.run("import", "-window", chooser, second_chooser)
+                    # The folder row and the list: the chosen file's folder now, the home folder at the first start.
+                    check(first_chooser is not None and xw.differing_share(first_chooser, second_chooser, (0, 40, 600, 100)) > 0.02,
+                          "second start: the chooser starts in the chosen file's folder")
+            set_setting(settings, "zarvoLastIRFile", other_ir)
             xw.run("xdotool", "windowmove", window, "300", "200")
             time.sleep(0.5)
-            check(xw.request_close(window), "second start: the close request is sent")
-            checks.quits(app, "second start: the application quits cleanly", EXIT_LIMIT)
+            check(xw.request_close(window), "second start: the close request is sent with the file chooser open")
+            checks.quits(app, "second start: with the chooser open the application quits within %.1f s" % QUIT_LIMIT,
+                         QUIT_LIMIT)
             quiet_stderr(app, "second start", 0)
 
         stored = read_settings(settings) or {}
-        check(stored.get("zarvoLastIRFile") == ir_two, "the other owner's key keeps its new value",
+        check(stored.get("zarvoLastIRFile") == other_ir, "the other owner's key keeps its new value",
               str(stored.get("zarvoLastIRFile")))
         check(stored.get("windowX") == "300" and stored.get("windowY") == "200" and "filterState" in stored,
               "the application's own keys are written beside it", "windowX %s windowY %s" % (stored.get("windowX"), stored.get("windowY")))
+
+        # The chooser that quitting closed left the first speaker as it was.
+        with xw.App(application, home, os.path.join(folder, "2b-stderr.txt")) as app:
+            window, geometry = started(app, "third start")
+            if window is None:
+                return 1
+            buttons = xw.find_buttons(xw.shot(window, os.path.join(folder, "2b-start.png")))
+            if check(buttons is not None, "third start: the editor shows its four bottom buttons"):
+                toggle_cabinet(window, buttons)
+                cabinet = xw.shot(window, os.path.join(folder, "2b-cabinet.png"))
+                share = xw.differing_share(os.path.join(folder, "1-custom-ir.png"), cabinet,
+                                           xw.design_rect(xw.editor_area(geometry[2:]), SPEAKER_1))
+                check(share <= SAME, "third start: the chooser closed by quitting left the speaker's file", "%.3f %% differ" % (share * 100))
+            xw.request_quit_by_signal(app, signal.SIGTERM)
+            checks.quits(app, "third start: SIGTERM quits cleanly", EXIT_LIMIT)
+            quiet_stderr(app, "third start", 0)
 
         # 3. A corrupt settings file --------------------------------------------------------------------------
         corrupt = b'<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="windowX" val="3'
