@@ -189,7 +189,7 @@ def main():
                     first_chooser = os.path.join(folder, "1-chooser.png")
                     xw.run("import", "-window", chooser, first_chooser)
                     xw.click(chooser, chooser_w - 55, chooser_h - 24)  # Open
-                    time.sleep(0.8)
+                    xw.wait_until(lambda: not xw.find_windows(CHOOSER))
                 cabinet = xw.shot(window, os.path.join(folder, "1-custom-ir.png"))
                 check(not xw.find_windows(CHOOSER) and xw.differing_share(first, cabinet, xw.design_rect(area, SPEAKER_1)) > 0.05,
                       "first start: the chooser closes and the speaker shows the chosen file")
@@ -200,11 +200,12 @@ def main():
             menu = xw.find_window("menu", 5, pid=app.process.pid)
             check(menu is not None, "first start: the model choice opens its menu")
             xw.run("xdotool", "key", "Down", "Down", "Return")
-            time.sleep(0.5)
+            xw.wait_until(lambda: not xw.find_windows("^menu$"))
+            time.sleep(0.3)
             xw.click(window, *xw.design_centre(area, SAVE))
             time.sleep(0.3)
             xw.click(window, *xw.design_centre(area, SAVE))
-            time.sleep(0.5)
+            xw.wait_until(lambda: user_preset_names(home) == ["Untitled"])
             check(user_preset_names(home) == ["Untitled"], "first start: SAVE, SAVE stores the user preset \"Untitled\"",
                   str(user_preset_names(home)))
             xw.run("xdotool", "windowmove", window, "100", "80")

@@ -139,6 +139,16 @@ class App:
         return self.window
 
 
+def wait_until(condition, timeout=5.0, step=0.1):
+    """Polls `condition` until it holds (True) or `timeout` seconds pass (False)."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(step)
+    return True
+
+
 def find_windows(name):
     found = subprocess.run(["xdotool", "search", "--name", name], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     return found.stdout.decode().split()
