@@ -64,6 +64,8 @@ def begin_check(script, doc, folder_prefix, extra_tools=()):
 
 
 def run(*args, **kwargs):
+    # Bounded like every wait here: a tool that hangs ends the check with an error instead of holding CI.
+    kwargs.setdefault("timeout", 60)
     return subprocess.run(list(args), check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
 
 
@@ -150,12 +152,12 @@ def wait_until(condition, timeout=5.0, step=0.1):
 
 
 def find_windows(name):
-    found = subprocess.run(["xdotool", "search", "--name", name], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    found = subprocess.run(["xdotool", "search", "--name", name], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
     return found.stdout.decode().split()
 
 
 def window_pid(window):
-    found = subprocess.run(["xdotool", "getwindowpid", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    found = subprocess.run(["xdotool", "getwindowpid", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
     text = found.stdout.decode().strip()
     return int(text) if text.isdigit() else None
 
