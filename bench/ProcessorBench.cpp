@@ -59,24 +59,41 @@ int blockSizeAt (int block, size_t index)
     return block > 0 ? block : varyingBlocks[index % std::size (varyingBlocks)];
 }
 
-// Prepared with `announced` as the maximum block size (0: the block size itself), then sent blocks of `block`
-// samples (0: the varying sizes).
-Result measure (const Scenario& scenario, double rate, int block, double seconds, int announced = 0)
+// A processor hosted for timing: prepared with `announced` as the maximum block size (0: the block size
+// itself), then sent blocks of `block` samples (0: the varying sizes) of the synthesised guitar (single notes,
+// chords and palm mutes keep every stage busy).
+class HostedProcessor
 {
-    const int maximum = announced > 0 ? announced : block;
-    ZarvoAudioProcessor processor;
-    processor.setPlayConfigDetails (2, 2, rate, maximum);
-    processor.prepareToPlay (rate, maximum);
-    scenario.apply (processor);
+public:
+    HostedProcessor (const Scenario& scenario, double sampleRate, int blockSize, int announced)
+        : rate (sampleRate), block (blockSize), maximum (announced > 0 ? announced : blockSize),
+          input (zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::excerpt, sampleRate)),
+          buffer (2, maximum)
+    {
+        processor.setPlayConfigDetails (2, 2, rate, maximum);
+        processor.prepareToPlay (rate, maximum);
+        scenario.apply (processor);
 
-    // The synthesised guitar: single notes, chords and palm mutes keep every stage busy.
-    const auto input = zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::excerpt, rate);
-    juce::AudioBuffer<float> buffer (2, maximum);
-    juce::MidiBuffer midi;
-    size_t position = 0, calls = 0;
+        // Warm up: let impulse responses load on the background thread and be swapped in.
+        for (int i = 0; i < 10; ++i)
+        {
+            run (rate * 0.05);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+    }
 
+    // CPU seconds per sample over about `seconds` of audio.
+    double timeStretch (double seconds)
+    {
+        const double start = threadCpuSeconds();
+        const double samples = run (rate * seconds);
+        return (threadCpuSeconds() - start) / samples;
+    }
+
+private:
     // Runs calls until about `samples` samples have gone through; returns how many did.
-    auto run = [&] (double samples) {
+    double run (double samples)
+    {
         long done = 0;
         while (done < (long) samples)
         {
@@ -90,27 +107,51 @@ Result measure (const Scenario& scenario, double rate, int block, double seconds
             done += n;
         }
         return (double) done;
-    };
-
-    // Warm up: let impulse responses load on the background thread and be swapped in.
-    for (int i = 0; i < 10; ++i)
-    {
-        run (rate * 0.05);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
-    // Three timed stretches, the median reported: the machine's own noise (other processes, a virtual
-    // machine's neighbours) only ever adds time, and one disturbed stretch does not move the median.
-    std::vector<std::pair<double, double>> stretches;
+    const double rate;
+    const int block, maximum;
+    ZarvoAudioProcessor processor;
+    const std::vector<float> input;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    size_t position = 0, calls = 0;
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Result resultOf (double secondsPerSample, double rate)
+{
+    return { secondsPerSample * rate, secondsPerSample * 1.0e9 };
+}
+
+// Three timed stretches, the median reported: the machine's own noise (other processes, a virtual machine's
+// neighbours) only ever adds time, and one disturbed stretch does not move the median.
+Result measure (const Scenario& scenario, double rate, int block, double seconds, int announced = 0)
+{
+    HostedProcessor hosted (scenario, rate, block, announced);
+    std::vector<double> stretches;
     for (int stretch = 0; stretch < 3; ++stretch)
+        stretches.push_back (hosted.timeStretch (seconds / 3.0));
+    return resultOf (median (stretches), rate);
+}
+
+// The same case hosted twice, announced its own block size and a larger maximum, timed in alternating
+// stretches (five each, the medians reported), so that whatever else the machine does falls on both alike.
+std::pair<Result, Result> measurePair (const Scenario& scenario, double rate, int block, double seconds, int announced)
+{
+    HostedProcessor same (scenario, rate, block, 0), large (scenario, rate, block, announced);
+    std::vector<double> a, b;
+    for (int stretch = 0; stretch < 5; ++stretch)
     {
-        const double start = threadCpuSeconds();
-        const double samples = run (rate * seconds / 3.0);
-        stretches.push_back ({ (threadCpuSeconds() - start) / samples, samples });
+        a.push_back (same.timeStretch (seconds / 5.0));
+        b.push_back (large.timeStretch (seconds / 5.0));
     }
-    std::sort (stretches.begin(), stretches.end());
-    const double perSample = stretches[1].first;
-    return { perSample * rate, perSample * 1.0e9 };
+    return { resultOf (median (a), rate), resultOf (median (b), rate) };
 }
 
 void applyEverythingOn (ZarvoAudioProcessor& p)
@@ -226,9 +267,10 @@ int main (int argc, char** argv)
     // table of short responses; --editor: only the editor's repaint and idle costs; --prepare: only the
     // preparation table; --host-maximum N: every case also prepared with a maximum of N samples (8192 when N is
     // left out) and sent the same blocks, and sent blocks of changing sizes below it; --convolutions: only the
-    // table of convolution options; --amp: only the amplifier node's table.
+    // table of convolution options; --amp: only the amplifier node's table; --stages: only the cost of every
+    // stage on its own.
     bool quick = false, shortResponses = false, editorCosts = false, preparation = false, convolutions = false,
-         ampNode = false;
+         ampNode = false, stagesOnly = false;
     int hostMaximum = 0;
     juce::String only;
     for (int a = 1; a < argc; ++a)
@@ -248,6 +290,8 @@ int main (int argc, char** argv)
             convolutions = true;
         else if (arg == "--amp")
             ampNode = true;
+        else if (arg == "--stages")
+            stagesOnly = true;
         else if (arg == "--host-maximum")
             hostMaximum = (a + 1 < argc && juce::String (argv[a + 1]).getIntValue() > 0) ? juce::String (argv[++a]).getIntValue()
                                                                                          : 8192;
@@ -275,6 +319,13 @@ int main (int argc, char** argv)
     if (editorCosts)
     {
         printEditorCosts (quick);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
+
+    if (stagesOnly)
+    {
+        printStageBreakdown (seconds);
         juce::Logger::setCurrentLogger (nullptr);
         return 0;
     }
@@ -334,8 +385,7 @@ int main (int argc, char** argv)
                 {
                     if (! wanted (scenario.name + " " + std::to_string ((int) rate) + " " + std::to_string (block)))
                         continue;
-                    const auto same = measure (scenario, rate, block, seconds);
-                    const auto large = measure (scenario, rate, block, seconds, hostMaximum);
+                    const auto [same, large] = measurePair (scenario, rate, block, seconds, hostMaximum);
                     matched[block] = same.realtimeFraction;
                     const double ratio = large.realtimeFraction / same.realtimeFraction;
                     worstRatio = std::max (worstRatio, ratio);
