@@ -46,7 +46,7 @@ void CabSim::loadImpulseResponses (const MicSetup& mic, const ImpulseResponseLoo
         const auto& name = mic.irFiles[(size_t) (numPositions - 1 - k)];
         int size = 0;
         const char* data = lookup ? lookup (name, size) : nullptr;
-        // Read here, so that the microphone can tell when the new responses play (responsesInPlace).
+        // Read and checked here; bytes that do not read as a WAV file are left to the convolution's own reader.
         if (data != nullptr && size > 0)
         {
             if (! convolution->setPendingWavResponse (data, size))
@@ -116,11 +116,8 @@ bool CabSim::responsesInPlace() const noexcept
         return true;
     const auto blend = blendFor (currentPosition());
     for (int k : { blend.lower, blend.lower + 1 })
-    {
-        const auto& convolution = *positionConvolutions[(size_t) k];
-        if (convolution.hasPendingChange() || ! convolution.isResponseInPlace())
+        if (! positionConvolutions[(size_t) k]->isResponseInPlace())
             return false;
-    }
     return true;
 }
 

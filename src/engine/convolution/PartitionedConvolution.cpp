@@ -123,6 +123,7 @@ struct PartitionedConvolution::Engine : ConvolutionLoader::Retired
 {
     std::vector<std::unique_ptr<NonUniformConvolver>> channels;
     int responseLength = 0;
+    RequestId request = 0; // the request whose response this is
 };
 
 // The response a convolution holds and the settings it is prepared for, shared with the loader's commands
@@ -139,10 +140,12 @@ public:
 
     ~Builder() { delete ready.exchange (nullptr); }
 
-    // The loader's thread: a new response, built for the prepared settings and offered to the audio thread.
-    void setResponse (ResponseWithRate loaded, Stereo stereo, Trim trim, Normalise normaliseIt)
+    // The loader's thread: the response of a request, built for the prepared settings and offered to the audio
+    // thread.
+    void setResponse (RequestId id, ResponseWithRate loaded, Stereo stereo, Trim trim, Normalise normaliseIt)
     {
         const std::lock_guard<std::mutex> lock (mutex);
+        request = id;
         response = keepChannels (loaded.samples, stereo);
         if (trim == Trim::yes)
             response = trimSilence (response);
@@ -178,6 +181,7 @@ private:
 
         auto engine = std::make_unique<Engine>();
         engine->responseLength = samples.getNumSamples();
+        engine->request = request;
         const int channels = juce::jlimit (1, 2, (int) spec.numChannels);
         for (int channel = 0; channel < channels; ++channel)
             engine->channels.push_back (std::make_unique<NonUniformConvolver> (
@@ -186,6 +190,7 @@ private:
     }
 
     std::mutex mutex;
+    RequestId request = 0;
     juce::AudioBuffer<float> response;
     double responseRate = 0.0; // 0: already at the processing rate (the initial pass-through)
     bool normaliseResponse = false;
@@ -209,11 +214,12 @@ PartitionedConvolution::~PartitionedConvolution()
     delete previous;
 }
 
-void PartitionedConvolution::post (ConvolutionLoader::Command&& command) noexcept
+PartitionedConvolution::RequestId PartitionedConvolution::post (ConvolutionLoader::Command&& command) noexcept
 {
     // A request that still waits for room is superseded: only the newest response matters.
     waitingCommand = std::move (command);
     postWaitingCommand();
+    return lastRequest;
 }
 
 void PartitionedConvolution::postWaitingCommand() noexcept
@@ -222,31 +228,34 @@ void PartitionedConvolution::postWaitingCommand() noexcept
         waitingCommand = nullptr;
 }
 
-void PartitionedConvolution::loadImpulseResponse (const void* data, size_t dataSize, Stereo stereo, Trim trim,
-                                                  size_t size, Normalise norm)
+PartitionedConvolution::RequestId PartitionedConvolution::loadImpulseResponse (const void* data, size_t dataSize,
+                                                                             Stereo stereo, Trim trim, size_t size,
+                                                                             Normalise norm)
 {
-    post ([weak = std::weak_ptr<Builder> (builder), data, dataSize, stereo, trim, size, norm] {
+    return post ([weak = std::weak_ptr<Builder> (builder), id = ++lastRequest, data, dataSize, stereo, trim, size, norm] {
         if (auto target = weak.lock())
-            target->setResponse (readResponse (std::make_unique<juce::MemoryInputStream> (data, dataSize, false), size),
+            target->setResponse (id, readResponse (std::make_unique<juce::MemoryInputStream> (data, dataSize, false), size),
                                  stereo, trim, norm);
     });
 }
 
-void PartitionedConvolution::loadImpulseResponse (const juce::File& file, Stereo stereo, Trim trim, size_t size,
-                                                  Normalise norm)
+PartitionedConvolution::RequestId PartitionedConvolution::loadImpulseResponse (const juce::File& file, Stereo stereo,
+                                                                             Trim trim, size_t size, Normalise norm)
 {
-    post ([weak = std::weak_ptr<Builder> (builder), file, stereo, trim, size, norm] {
+    return post ([weak = std::weak_ptr<Builder> (builder), id = ++lastRequest, file, stereo, trim, size, norm] {
         if (auto target = weak.lock())
-            target->setResponse (readResponse (std::make_unique<juce::FileInputStream> (file), size), stereo, trim, norm);
+            target->setResponse (id, readResponse (std::make_unique<juce::FileInputStream> (file), size), stereo, trim, norm);
     });
 }
 
-void PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& response, double sampleRate,
-                                                  Stereo stereo, Trim trim, Normalise norm)
+PartitionedConvolution::RequestId PartitionedConvolution::loadImpulseResponse (juce::AudioBuffer<float>&& response,
+                                                                             double sampleRate, Stereo stereo, Trim trim,
+                                                                             Normalise norm)
 {
-    post ([weak = std::weak_ptr<Builder> (builder), samples = std::move (response), sampleRate, stereo, trim, norm]() mutable {
+    return post ([weak = std::weak_ptr<Builder> (builder), id = ++lastRequest, samples = std::move (response), sampleRate,
+                  stereo, trim, norm]() mutable {
         if (auto target = weak.lock())
-            target->setResponse ({ std::move (samples), sampleRate }, stereo, trim, norm);
+            target->setResponse (id, { std::move (samples), sampleRate }, stereo, trim, norm);
     });
 }
 
@@ -261,7 +270,7 @@ void PartitionedConvolution::prepare (const juce::dsp::ProcessSpec& spec)
     delete previous;
     previous = nullptr;
     current = engine.release();
-    currentResponseLength.store (current->responseLength, std::memory_order_relaxed);
+    publishCurrent();
 
     fadeLength = juce::jmax (1, (int) std::floor (crossfadeSeconds * spec.sampleRate));
     fadeLeft = 0;
@@ -280,8 +289,11 @@ void PartitionedConvolution::reset() noexcept
     retire (previous);
     previous = nullptr;
     if (current != nullptr)
+    {
         for (auto& channel : current->channels)
             channel->reset();
+        publishCurrent();
+    }
 }
 
 void PartitionedConvolution::install (Engine* engine) noexcept
@@ -289,8 +301,14 @@ void PartitionedConvolution::install (Engine* engine) noexcept
     retire (previous);
     previous = current;
     current = engine;
-    currentResponseLength.store (current->responseLength, std::memory_order_relaxed);
     fadeLeft = fadeLength;
+    publishCurrent();
+}
+
+void PartitionedConvolution::publishCurrent() noexcept
+{
+    currentResponseLength.store (current->responseLength, std::memory_order_relaxed);
+    playing.store ((current->request << 1) | (previous != nullptr ? 1u : 0u), std::memory_order_release);
 }
 
 void PartitionedConvolution::processSamples (const juce::dsp::AudioBlock<const float>& input,
@@ -345,6 +363,7 @@ void PartitionedConvolution::processSamples (const juce::dsp::AudioBlock<const f
             {
                 retire (previous);
                 previous = nullptr;
+                publishCurrent();
                 // The rest of the call plays the incoming response alone.
                 const auto done = start + (size_t) n;
                 if (done < total)

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 // A convolution with the framework convolution's interface and behaviour, on our own engine.
@@ -24,16 +25,19 @@ public:
     using Stereo = juce::dsp::Convolution::Stereo;
     using Trim = juce::dsp::Convolution::Trim;
     using Normalise = juce::dsp::Convolution::Normalise;
+    // Every request gets the next number, from 1 on; 0 stands for the pass-through before any response.
+    using RequestId = std::uint64_t;
 
     // On the processor's loader, or (null) on a small loader of its own.
     explicit PartitionedConvolution (ConvolutionLoader* loader = nullptr);
     ~PartitionedConvolution();
 
-    // Any one thread at a time (the audio thread while audio runs): queue a response to load. Nothing here
-    // allocates or blocks; the buffer is moved and the file shared. `size` limits the samples read (0: all).
-    void loadImpulseResponse (const void* data, size_t dataSize, Stereo, Trim, size_t size, Normalise);
-    void loadImpulseResponse (const juce::File& file, Stereo, Trim, size_t size, Normalise);
-    void loadImpulseResponse (juce::AudioBuffer<float>&& response, double sampleRate, Stereo, Trim, Normalise);
+    // Any one thread at a time (the audio thread while audio runs): queue a response to load, and return the
+    // request's number. Nothing here allocates or blocks; the buffer is moved and the file shared. `size` limits
+    // the samples read (0: all).
+    RequestId loadImpulseResponse (const void* data, size_t dataSize, Stereo, Trim, size_t size, Normalise);
+    RequestId loadImpulseResponse (const juce::File& file, Stereo, Trim, size_t size, Normalise);
+    RequestId loadImpulseResponse (juce::AudioBuffer<float>&& response, double sampleRate, Stereo, Trim, Normalise);
 
     // No audio running: runs the waiting loads, then builds the current response for `spec` at once.
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -50,6 +54,28 @@ public:
 
     // The current response's length at the processing rate (1 for the pass-through before any response).
     int getCurrentIRSize() const noexcept { return currentResponseLength.load (std::memory_order_relaxed); }
+
+    // Any thread, lock-free: the request whose response is current, and whether the crossfade to it is still
+    // under way. A request becomes current when the audio thread swaps its response in (or preparation builds
+    // it); one that a later request superseded before its response was built never does.
+    struct Playing
+    {
+        RequestId request = 0;
+        bool crossfading = false;
+    };
+    Playing getPlaying() const noexcept
+    {
+        const auto state = playing.load (std::memory_order_acquire);
+        return { state >> 1, (state & 1) != 0 };
+    }
+
+    // Any thread, lock-free: `request`, or a later one, is current and its crossfade has ended, so that it alone
+    // is heard.
+    bool isSettledOn (RequestId request) const noexcept
+    {
+        const auto now = getPlaying();
+        return ! now.crossfading && now.request >= request;
+    }
     int getLatency() const noexcept { return 0; }
 
     // The crossfade from one response to the next.
@@ -59,16 +85,18 @@ private:
     struct Engine;
     class Builder;
 
-    void post (ConvolutionLoader::Command&& command) noexcept;
+    RequestId post (ConvolutionLoader::Command&& command) noexcept;
     void postWaitingCommand() noexcept;
     void processSamples (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
     void install (Engine* engine) noexcept;
     void retire (Engine* engine) noexcept;
+    void publishCurrent() noexcept;
 
     std::unique_ptr<ConvolutionLoader> ownLoader;
     ConvolutionLoader& loader;
     std::shared_ptr<Builder> builder;
     ConvolutionLoader::Command waitingCommand; // a request that found the queue full, sent again at the next call
+    RequestId lastRequest = 0;
 
     Engine* current = nullptr;
     Engine* previous = nullptr; // crossfaded out, until the fade ends
@@ -76,6 +104,7 @@ private:
     juce::AudioBuffer<float> fadeBuffer;
     bool prepared = false;
     std::atomic<int> currentResponseLength { 0 };
+    std::atomic<RequestId> playing { 0 }; // the current request's number times two, plus one while crossfading
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolution)
 };

@@ -5,7 +5,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
 
@@ -33,8 +32,6 @@ public:
         juce::AudioBuffer<float> response;
         double responseSampleRate = 0.0;
         bool normalise = true;
-        // Zeros at the end of response that the audio thread may leave off (see setPendingWavResponse).
-        int spareSamples = 0;
 
     private:
         friend class ZarvoConvolution;
@@ -52,18 +49,16 @@ public:
     // Message thread. A response already read into memory (a checked user file) as the next response.
     void setPendingResponse (juce::AudioBuffer<float>&& response, double sampleRate, const juce::File& source);
 
-    // Message thread. Like setPendingChange, but the WAV file is read here, into memory, and the convolution
-    // can then tell when the response plays (isResponseInPlace). Returns false, changing nothing, when the
-    // bytes do not read as a WAV file with samples.
+    // Message thread. Like setPendingChange, but the WAV file is read here, into memory. Returns false,
+    // changing nothing, when the bytes do not read as a WAV file with samples.
     bool setPendingWavResponse (const void* data, int size, bool normalise = true);
 
-    // Audio thread, or any thread while audio is stopped: the newest response requested by
-    // setPendingWavResponse is the one that plays, and the convolution's crossfade to it has ended. The
-    // convolution loads and swaps responses in on its own; it does not say which request its current response
-    // came from, but it tells the response's length. So such a response is handed over with a few trailing
-    // zeros more or fewer (inaudible), chosen to make its length differ from the responses that might still
-    // come before it. For other changes, and from preparation on, this is simply true.
-    bool isResponseInPlace() const noexcept { return responseInPlace; }
+    // Audio thread, or any thread while audio is stopped: no change is pending, and the response of the last
+    // request made of the convolution is the one that plays, its crossfade over (so it alone is heard).
+    bool isResponseInPlace() const noexcept
+    {
+        return ! hasPendingChange() && convolution.isSettledOn (lastRequest);
+    }
 
     // Message thread. The file as the next response when it opens for reading; otherwise nothing changes and
     // false comes back. Used for files the system names itself; user files go through setPendingResponse.
@@ -104,23 +99,12 @@ public:
 
 private:
     void retire (ConvolutionChange* change) noexcept;
-    void requestTrackedResponse (ConvolutionChange& change) noexcept;
-    int playedLength (int samples, double rate) const noexcept;
-    void followResponse (int numSamples) noexcept;
 
     std::atomic<ConvolutionChange*> pendingChange { nullptr };
     std::atomic<ConvolutionChange*> appliedChanges { nullptr };
     bool prepared = false;
-
-    // The audio thread's watch on the newest tracked response (see isResponseInPlace).
-    static constexpr int maxSpareSamples = 12;
-    double preparedRate = 0.0;
-    int crossfadeSamples = 0;
-    int expectedLength = 0;
-    int samplesSinceSwap = -1;
-    bool responseInPlace = true;
-    std::array<int, 4> recentLengths {};
-    size_t nextRecent = 0;
+    // The last request made of the convolution, by the thread that makes requests (see the class comment).
+    PartitionedConvolution::RequestId lastRequest = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvoConvolution)
 };

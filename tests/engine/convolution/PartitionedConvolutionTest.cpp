@@ -46,6 +46,22 @@ std::vector<float> runInBlocks (std::vector<float> signal, int block, Process&& 
     return signal;
 }
 
+// Holds the loader's thread at this point of its queue until released (at the latest when the gate goes).
+class LoaderGate
+{
+public:
+    explicit LoaderGate (ConvolutionLoader& loader)
+    {
+        ConvolutionLoader::Command wait = [event = event] { event->wait(); };
+        EXPECT_TRUE (loader.push (wait));
+    }
+    ~LoaderGate() { release(); }
+    void release() { event->signal(); }
+
+private:
+    std::shared_ptr<juce::WaitableEvent> event = std::make_shared<juce::WaitableEvent> (true);
+};
+
 class PartitionedConvolutionTest : public ::testing::Test
 {
 protected:
@@ -247,4 +263,109 @@ TEST_F (PartitionedConvolutionTest, CrossThreadLoadsWhileAudioRuns)
         processInPlace (c, channel, samples.size());
     }
     EXPECT_EQ (c.getCurrentIRSize(), 9600);
+}
+
+// Which request plays, told without the responses' lengths (the three here are equally long): a request is
+// current only once the loader has built its response and the audio thread has swapped it in, and in place
+// only once the crossfade to it has ended; an older request's crossfade ending after a newer request was made
+// does not report the newer one in place.
+TEST_F (PartitionedConvolutionTest, CrossThreadTellsWhichRequestPlaysAndWhenItsCrossfadeEnds)
+{
+    constexpr int block = 64, fade = 2400;
+    const auto& first = wav (delta (64, 3, 0.5f), 48000.0);
+    const auto& second = wav (delta (64, 20, 0.5f), 48000.0);
+    const auto& third = wav (delta (64, 40, 0.5f), 48000.0);
+    const auto load = [] (Conv& c, const juce::MemoryBlock& bytes) {
+        return c.loadImpulseResponse (bytes.getData(), bytes.getSize(), Conv::Stereo::no, Conv::Trim::no, 0, Conv::Normalise::no);
+    };
+
+    Conv c (&loader);
+    EXPECT_TRUE (c.isSettledOn (0)); // the pass-through
+    const auto a = load (c, first);
+    EXPECT_FALSE (c.isSettledOn (a));
+    c.prepare ({ 48000.0, block, 1 });
+    EXPECT_EQ (c.getPlaying().request, a);
+    EXPECT_FALSE (c.getPlaying().crossfading);
+    EXPECT_TRUE (c.isSettledOn (a));
+
+    std::vector<float> samples (block);
+    const auto play = [&] {
+        std::fill (samples.begin(), samples.end(), 0.0f);
+        samples[0] = 1.0f;
+        processInPlace (c, samples.data(), samples.size());
+        return c.getPlaying();
+    };
+
+    // The loader is held before the second request and again before the third.
+    LoaderGate beforeSecond (loader);
+    const auto b = load (c, second);
+    LoaderGate beforeThird (loader);
+    const auto d = load (c, third);
+    EXPECT_EQ (b, a + 1);
+    EXPECT_EQ (d, b + 1);
+
+    // Nothing built yet: the first response plays on, alone.
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto now = play();
+        ASSERT_EQ (now.request, a);
+        ASSERT_FALSE (now.crossfading);
+        ASSERT_FALSE (c.isSettledOn (b));
+        ASSERT_EQ (samples[3], 0.5f);
+    }
+
+    // The second response is built and swapped in, and crossfades while the third request waits.
+    beforeSecond.release();
+    int attempts = 0;
+    while (play().request == a && ++attempts < 2000)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (c.getPlaying().request, b);
+    int crossfaded = block;
+    while (c.getPlaying().crossfading && crossfaded < 10 * fade)
+    {
+        EXPECT_FALSE (c.isSettledOn (b));
+        play();
+        crossfaded += block;
+    }
+    EXPECT_GE (crossfaded, fade);
+    EXPECT_EQ (c.getPlaying().request, b);
+    EXPECT_TRUE (c.isSettledOn (b));
+    EXPECT_FALSE (c.isSettledOn (d));
+    EXPECT_EQ (play().request, b);
+    EXPECT_EQ (samples[20], 0.5f);
+    EXPECT_FALSE (c.isSettledOn (d));
+
+    // Then the third.
+    beforeThird.release();
+    attempts = 0;
+    while (play().request == b && ++attempts < 2000)
+    {
+        ASSERT_FALSE (c.isSettledOn (d));
+        juce::Thread::sleep (1);
+    }
+    ASSERT_EQ (c.getPlaying().request, d);
+    crossfaded = block;
+    while (! c.isSettledOn (d) && crossfaded < 10 * fade)
+    {
+        play();
+        crossfaded += block;
+    }
+    EXPECT_GE (crossfaded, fade);
+    EXPECT_TRUE (c.isSettledOn (b)); // a later request is in place
+    play();
+    for (int i = 0; i < block; ++i)
+        ASSERT_EQ (samples[(size_t) i], i == 40 ? 0.5f : 0.0f) << i;
+
+    // A reset ends a crossfade at once; preparation builds the newest response, settled.
+    const auto e = load (c, first);
+    attempts = 0;
+    while (play().request != e && ++attempts < 2000)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (c.getPlaying().crossfading);
+    c.reset();
+    EXPECT_TRUE (c.isSettledOn (e));
+    const auto f = load (c, second);
+    c.prepare ({ 48000.0, block, 1 });
+    EXPECT_TRUE (c.isSettledOn (f));
+    EXPECT_EQ (c.getPlaying().request, f);
 }

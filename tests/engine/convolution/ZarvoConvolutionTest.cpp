@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zarvo::test;
 
 namespace
@@ -234,4 +236,53 @@ TEST_F (ZarvoConvolutionTest, CrossThreadATrackedResponseIsInPlaceOnceItAloneIsH
     const char garbage[] = "RIFF....WAVEnothing";
     EXPECT_FALSE (c.setPendingWavResponse (garbage, (int) sizeof (garbage)));
     EXPECT_FALSE (c.hasPendingChange());
+}
+
+// Every kind of change is followed until its response alone is heard (bytes in memory, a file, a response
+// already read); a change that is dropped without loading leaves the response in place.
+TEST_F (ZarvoConvolutionTest, CrossThreadEveryKindOfChangeIsInPlaceOnceItAloneIsHeard)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 1 };
+    ZarvoConvolution c (&queue);
+    setMemory (c, wav (64, 3));
+    c.prepare (spec);
+    EXPECT_TRUE (c.isResponseInPlace());
+
+    const auto file = writeTempFile (makeWav (delta (64, 20), 48000.0, 24), "conv-tracked.wav");
+    juce::AudioBuffer<float> read (1, 64);
+    read.clear();
+    read.setSample (0, 30, 1.0f);
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        int delay;
+    } changes[] = {
+        { "bytes in memory", [&] { setMemory (c, wav (64, 10)); }, 10 },
+        { "a file", [&] { ASSERT_TRUE (c.loadImpulseResponseFile (file)); }, 20 },
+        { "a response already read", [&] { c.setPendingResponse (std::move (read), 48000.0, file); }, 30 },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        change.change();
+        EXPECT_FALSE (c.isResponseInPlace());
+        int blocks = 0;
+        for (; blocks < 5000 && ! c.isResponseInPlace(); ++blocks)
+        {
+            impulseOut (c, 64);
+            if (! c.isResponseInPlace())
+                juce::Thread::sleep (1);
+        }
+        ASSERT_TRUE (c.isResponseInPlace());
+        EXPECT_GE (blocks * 64, 2400) << "in place before the crossfade could have ended";
+        const auto out = impulseOut (c, 64);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_NEAR (out[(size_t) i], i == change.delay ? normalisedImpulse : 0.0f, 1e-6f) << i;
+    }
+
+    c.setPendingChange (nullptr, 0);
+    EXPECT_FALSE (c.isResponseInPlace());
+    impulseOut (c, 64);
+    EXPECT_TRUE (c.isResponseInPlace());
 }
