@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-// Direct against framework convolution of short responses (ShortResponseBench.cpp).
+// Short responses on the system's convolution and on the framework's (ShortResponseBench.cpp).
 void printShortResponseTable (double seconds);
 void printEditorCosts (bool quick);
 // Time and memory of one preparation at every rate (PreparationBench.cpp); forks, so it runs before JUCE starts.
@@ -263,12 +263,12 @@ void printStageBreakdown (double seconds)
 int main (int argc, char** argv)
 {
     // --quick: one second per case; --only TEXT: just the cases whose line ("name rate block") holds TEXT,
-    // and no stage breakdown (for a profiler); --short-responses: only the direct-against-framework convolution
-    // table of short responses; --editor: only the editor's repaint and idle costs; --prepare: only the
-    // preparation table; --host-maximum N: every case also prepared with a maximum of N samples (8192 when N is
-    // left out) and sent the same blocks, and sent blocks of changing sizes below it; --convolutions: only the
-    // table of convolution options; --amp: only the amplifier node's table; --stages: only the cost of every
-    // stage on its own.
+    // and no stage breakdown (for a profiler); --short-responses: only the table of short responses on the
+    // system's convolution and the framework's; --editor: only the editor's repaint and idle costs; --prepare:
+    // only the preparation table; --host-maximum N: every case also prepared with a maximum of N samples (8192
+    // when N is left out) and sent the same blocks, and sent blocks of changing sizes below it; --convolutions:
+    // only the table of convolution options; --amp: only the amplifier node's table; --stages: only the cost of
+    // every stage on its own.
     bool quick = false, shortResponses = false, editorCosts = false, preparation = false, convolutions = false,
          ampNode = false, stagesOnly = false;
     int hostMaximum = 0;

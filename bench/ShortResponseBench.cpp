@@ -1,7 +1,8 @@
-// Direct convolution against the framework convolution for short responses: where does playing a response
-// as a plain FIR filter stop being the cheaper way? Run: build/bench/ZarvoBench --short-responses
+// Short responses (the cabinet's distance and angle ones are 48 samples) on the convolution the system plays,
+// whose engine takes the first 64 taps as a plain FIR filter, against the framework convolution.
+// Run: build/bench/ZarvoBench --short-responses
 
-#include "engine/convolution/ShortResponseFir.h"
+#include "engine/convolution/ZarvoConvolution.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -45,11 +46,11 @@ void printShortResponseTable (double seconds)
 {
     // As on the audio thread: the responses' decaying tails would otherwise be denormal.
     juce::ScopedNoDenormals noDenormals;
-    std::printf ("\nshort responses at 48000 Hz, ns/sample: direct convolution / framework convolution\n");
+    std::printf ("\nshort responses at 48000 Hz, ns/sample: the system's convolution / the framework convolution\n");
     std::printf ("%6s", "taps");
     const int blocks[] = { 32, 128, 512 };
     for (int block : blocks)
-        std::printf ("   block %4d direct  fft  ", block);
+        std::printf ("   block %4d ours  framework", block);
     std::printf ("\n");
 
     for (int taps : { 8, 16, 32, 48, 64, 96, 128, 192, 256, 512, 1024, 2048 })
@@ -57,21 +58,17 @@ void printShortResponseTable (double seconds)
         std::printf ("%6d", taps);
         for (int block : blocks)
         {
-            ShortResponseFir::Response response;
             juce::AudioBuffer<float> samples (1, taps);
             juce::Random random (taps);
             for (int i = 0; i < taps; ++i)
-            {
                 samples.setSample (0, i, (random.nextFloat() - 0.5f) * std::exp (-0.1f * (float) i));
-                response.reversedTaps.insert (response.reversedTaps.begin(), samples.getSample (0, i));
-            }
-            response.sampleRate = 48000.0;
-
             const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) block, 1 };
-            // Past the engine's limit too: where the two meet is what is being measured.
-            ShortResponseFir fir;
-            fir.prepare (spec, taps);
-            const double direct = nsPerSample (block, seconds, [&] (juce::dsp::AudioBlock<float> b) { fir.process (response, b); });
+
+            // The convolution the cabinet's distance and angle mixers play (here on a loader of its own).
+            ZarvoConvolution ours (nullptr);
+            ours.setPendingResponse (juce::AudioBuffer<float> (samples), 48000.0, {});
+            ours.prepare (spec);
+            const double partitioned = nsPerSample (block, seconds, [&] (juce::dsp::AudioBlock<float> b) { ours.process (b); });
 
             juce::dsp::Convolution convolution;
             convolution.loadImpulseResponse (std::move (samples), 48000.0, juce::dsp::Convolution::Stereo::no,
@@ -80,7 +77,7 @@ void printShortResponseTable (double seconds)
             const double framework = nsPerSample (block, seconds, [&] (juce::dsp::AudioBlock<float> b) {
                 convolution.process (juce::dsp::ProcessContextReplacing<float> (b));
             });
-            std::printf ("   %12.1f %7.1f  ", direct, framework);
+            std::printf ("   %14.1f %10.1f", partitioned, framework);
         }
         std::printf ("\n");
     }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "engine/AudioHandOver.h"
 #include "engine/DspBase.h"
-#include "engine/convolution/ShortResponseFir.h"
 #include "engine/convolution/ZarvoConvolution.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -11,12 +9,9 @@
 #include <memory>
 
 // The signal mixed with its own convolution by a parameter: 0 leaves it dry, 1 plays only the convolution
-// (the linear rule, the proportion smoothed over 50 ms by the framework mixer).
-//
-// A response of at most ShortResponseFir::maxTaps samples at the prepared rate is played by direct
-// convolution, which gives the framework convolution's output for a fraction of its cost. Any other response
-// (longer, at another rate, or not readable here) plays through the framework convolution, which converts
-// the rate; it is loaded with every response so that it is ready whenever it is the one that plays.
+// (the linear rule, the proportion smoothed over 50 ms by the framework mixer). The convolution plays the
+// response as it is, converted to the prepared rate when it has another; a short one (the cabinet's distance
+// and angle responses are 48 samples long) is a plain FIR filter inside the convolution engine.
 class DryConvolutionMixer : public ZarvoDspBase<float>
 {
 public:
@@ -40,19 +35,7 @@ public:
     // The parameter value limited to 0..1 (0 when it is not a number).
     float currentWetProportion() const noexcept;
 
-    // The response the next block plays directly, or null when the framework convolution plays. Audio thread,
-    // or any thread while audio is stopped.
-    const ShortResponseFir::Response* directResponse() const noexcept;
-
     std::atomic<float>* wetValue = nullptr;
     std::unique_ptr<ZarvoConvolution> convolution;
     juce::dsp::DryWetMixer<float> mixer;
-
-private:
-    // Every response set, read for direct playing; an empty one stands for "the framework convolution plays".
-    AudioHandOver<ShortResponseFir::Response> shortResponses;
-    ShortResponseFir fir;
-    double preparedRate = 0.0;
-    // Which of the two convolutions ran the last block: the other one's history is stale.
-    bool playedDirectly = false;
 };

@@ -183,10 +183,14 @@ NonUniformConvolver::NonUniformConvolver (const float* response, int length, con
         start += level.blockSize * level.partitions;
     }
 
-    // Room for two of the largest blocks (a level's transform input) behind the write position, and as much
-    // again ahead of it; the head needs fewer than that.
-    historyKeep = std::max (2 * largestBlock, headLength);
-    history.assign ((size_t) (2 * historyKeep), 0.0f);
+    // A response the head plays alone waits for no block's end: calls are cut only where the history needs room.
+    if (levels.empty())
+        chunkLength = largestBlock = headAlonePiece;
+
+    // Behind the write position: two of the largest blocks (a level's transform input), or the head's length
+    // when it plays alone. Ahead of it: as much again, or one piece.
+    historyKeep = levels.empty() ? headLength : 2 * largestBlock;
+    history.assign ((size_t) (historyKeep + std::max (historyKeep, chunkLength)), 0.0f);
     reset();
 }
 

@@ -52,6 +52,9 @@ public:
 private:
     struct FrequencyLevel;
 
+    // The longest piece of a call that a response of at most headLength taps plays at once.
+    static constexpr int headAlonePiece = 512;
+
     void processChunk (const float* input, float* output, int n) noexcept;
 
     int responseLength = 0;
@@ -62,7 +65,7 @@ private:
     std::vector<float> history;
     int historyKeep = 0;  // samples kept when the history moves back to the start
     int writeIndex = 0;   // where the next input sample goes
-    int chunkLength = 0;  // calls are cut at every multiple of this, the smallest block
+    int chunkLength = 0;  // calls are cut at every multiple of this: the smallest block, or headAlonePiece
     long long time = 0;   // samples since the last reset, modulo the largest block
     int largestBlock = 0;
 };

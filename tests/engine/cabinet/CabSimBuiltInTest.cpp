@@ -24,12 +24,10 @@ protected:
         auto& cabSim = engine().microphones.cabSims[(size_t) slot];
         for (int k = 0; k < CabSim::numPositions; ++k)
             EXPECT_GT (cabSim.positionConvolutions[(size_t) k]->getCurrentIRSize(), 1000) << what << " position " << k;
-        // The distance and angle responses play directly on the 48 kHz road; the framework convolution holds
-        // them too, as the fallback for any other rate.
+        // The distance and angle responses, 48 samples on the 48 kHz road.
         for (auto* mixer : { &cabSim.distanceMixer, &cabSim.angleMixer })
         {
-            ASSERT_NE (mixer->directResponse(), nullptr) << what;
-            EXPECT_EQ (mixer->directResponse()->length(), 48) << what;
+            ASSERT_NE (mixer->convolution, nullptr) << what;
             EXPECT_EQ (mixer->convolution->getCurrentIRSize(), 48) << what;
         }
     }

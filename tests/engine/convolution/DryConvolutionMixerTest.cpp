@@ -1,6 +1,7 @@
 #include "engine/convolution/DryConvolutionMixer.h"
 
 #include "engine/cabinet/ImpulseResponseLookup.h"
+#include "engine/convolution/NonUniformConvolver.h"
 #include "engine/graph/NodeTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/BlockCuts.h"
@@ -14,6 +15,28 @@ using namespace zarvo::test;
 
 namespace
 {
+// The first channel of a WAV file in memory, every sample, as the framework's reader gives it.
+std::vector<float> firstChannel (const void* data, int size)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+    return { samples.getReadPointer (0), samples.getReadPointer (0) + samples.getNumSamples() };
+}
+
+// A decaying random response of `length` taps.
+std::vector<float> responseOf (int length, int seed)
+{
+    auto h = noise (length, seed);
+    for (int i = 0; i < length; ++i)
+        h[(size_t) i] *= std::exp (-0.05f * (float) i);
+    return h;
+}
+
 class DryConvolutionMixerTest : public ProcessorFixture
 {
 protected:
@@ -76,9 +99,6 @@ TEST_F (DryConvolutionMixerTest, LoadsTheWholeResponseOfItsRealSizeOnTheSharedQu
     // cut its last samples off.
     EXPECT_GT (response.getSize(), (size_t) 224);
     mixer.prepare ({ 48000.0, 513, 1 });
-    ASSERT_NE (mixer.directResponse(), nullptr);
-    EXPECT_EQ (mixer.directResponse()->length(), 48);
-    // The framework convolution holds it too, for a rate at which it cannot play directly.
     EXPECT_EQ (mixer.convolution->getCurrentIRSize(), 48);
 }
 
@@ -116,17 +136,38 @@ TEST_F (DryConvolutionMixerTest, AMovedParameterIsFollowedWithinFiftyMillisecond
         ASSERT_NEAR (y[i], 0.5f * x[i - 3], 1e-5f) << i;
 }
 
+// No response, or bytes that do not read as audio (the convolution then plays a unit impulse), at any share.
 TEST_F (DryConvolutionMixerTest, WithoutAResponseTheBlockPassesUnchanged)
 {
-    DryConvolutionMixer empty;
-    empty.attachParameters (&processor->parameterTree);
-    empty.prepare ({ 48000.0, 64, 1 });
-    juce::AudioBuffer<float> buffer (1, 64);
-    for (int i = 0; i < 64; ++i)
-        buffer.setSample (0, i, (float) i);
-    empty.process (juce::dsp::AudioBlock<float> (buffer));
-    for (int i = 0; i < 64; ++i)
-        EXPECT_EQ (buffer.getSample (0, i), (float) i);
+    const char garbage[] = "RIFF, but not really a wave file at all";
+    const struct
+    {
+        const char* what;
+        const void* data;
+        int size;
+    } cases[] = {
+        { "no data", nullptr, 100 },
+        { "no bytes", garbage, 0 },
+        { "not audio", garbage, (int) sizeof (garbage) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (float share : { 1.0f, 0.5f })
+        {
+            wet = share;
+            DryConvolutionMixer empty;
+            empty.attachParameters (&processor->parameterTree);
+            empty.setImpulseResponse (c.data, c.size, &wet);
+            empty.prepare ({ 48000.0, 64, 1 });
+            juce::AudioBuffer<float> buffer (1, 64);
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (0, i, (float) i);
+            empty.process (juce::dsp::AudioBlock<float> (buffer));
+            for (int i = 0; i < 64; ++i)
+                EXPECT_EQ (buffer.getSample (0, i), (float) i);
+        }
+    }
 }
 
 // The distance and angle responses of the cabinet, at the three ends of the proportion: against a plain
@@ -144,9 +185,8 @@ TEST_F (DryConvolutionMixerTest, TheBuiltInResponsesPlayAsTheFrameworkConvolutio
         int size = 0;
         const char* data = findEmbeddedImpulseResponse (name, size);
         ASSERT_NE (data, nullptr);
-        const auto read = ShortResponseFir::readResponse (data, size);
-        ASSERT_EQ (read->length(), 48);
-        const std::vector<float> h (read->reversedTaps.rbegin(), read->reversedTaps.rend());
+        const auto h = firstChannel (data, size);
+        ASSERT_EQ (h.size(), 48u);
         const auto convolved = convolveExactly (x, h);
 
         DryConvolutionMixer builtIn;
@@ -165,7 +205,6 @@ TEST_F (DryConvolutionMixerTest, TheBuiltInResponsesPlayAsTheFrameworkConvolutio
             SCOPED_TRACE (share);
             wet = share;
             builtIn.prepare (spec);
-            ASSERT_NE (builtIn.directResponse(), nullptr);
             const auto y = runInBlocks (x, sizes, [&] (auto block) { builtIn.process (block); });
             if (share == 0.0f)
             {
@@ -190,8 +229,8 @@ TEST_F (DryConvolutionMixerTest, TheBuiltInResponsesPlayAsTheFrameworkConvolutio
     }
 }
 
-// A response the block cannot play sample for sample at the prepared rate, or one too long to play directly,
-// plays through the framework convolution as before (which converts the rate).
+// A response of another rate plays converted to the prepared one, and a response longer than the convolution
+// engine's direct head plays partly in the frequency domain: either way as the convolution plays it alone.
 TEST_F (DryConvolutionMixerTest, OtherRatesAndLongResponsesPlayThroughTheFrameworkConvolution)
 {
     const struct
@@ -203,7 +242,8 @@ TEST_F (DryConvolutionMixerTest, OtherRatesAndLongResponsesPlayThroughTheFramewo
         { "48 kHz response at 44.1 kHz", 48000.0, 44100.0, 48, 44 },
         { "44.1 kHz response at 48 kHz", 44100.0, 48000.0, 48, 52 },
         { "48 kHz response at 96 kHz", 48000.0, 96000.0, 48, 96 },
-        { "a response one tap too long", 48000.0, 48000.0, ShortResponseFir::maxTaps + 1, ShortResponseFir::maxTaps + 1 },
+        { "a response one tap longer than the direct head", 48000.0, 48000.0, NonUniformConvolver::headLength + 1,
+          NonUniformConvolver::headLength + 1 },
     };
     wet = 1.0f;
     const auto x = noise (6000);
@@ -219,7 +259,6 @@ TEST_F (DryConvolutionMixerTest, OtherRatesAndLongResponsesPlayThroughTheFramewo
         other.attachParameters (&processor->parameterTree);
         other.setImpulseResponse (wav.getData(), (int) wav.getSize(), &wet);
         other.prepare (spec);
-        EXPECT_EQ (other.directResponse(), nullptr);
         settle (*other.convolution, c.framedLength);
 
         ZarvoConvolution framework (findConvolutionQueue (&processor->parameterTree));
@@ -237,7 +276,6 @@ TEST_F (DryConvolutionMixerTest, ResetDropsTheTail)
 {
     wet = 1.0f;
     mixer.prepare ({ 48000.0, 64, 1 });
-    ASSERT_NE (mixer.directResponse(), nullptr);
 
     // The impulse's echo is due three samples later, in the next block.
     auto y = runInBlocks (delta (2, 0), { 2 }, [&] (auto block) { mixer.process (block); });
@@ -251,9 +289,9 @@ TEST_F (DryConvolutionMixerTest, ResetDropsTheTail)
     EXPECT_EQ (y[1], 0.5f);
 }
 
-// New responses set on the message thread between blocks reach the next block, and the audio thread
-// neither allocates nor frees to take them.
-TEST_F (DryConvolutionMixerTest, ANewResponseReachesTheNextBlockWithoutAllocating)
+// New responses set on the message thread while audio runs are loaded on the shared queue and crossfaded in
+// by the convolution; the audio thread neither allocates nor frees to take them.
+TEST_F (DryConvolutionMixerTest, CrossThreadANewResponseIsTakenWithoutAllocating)
 {
     if (! AllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation counting is off under sanitizers";
@@ -266,21 +304,32 @@ TEST_F (DryConvolutionMixerTest, ANewResponseReachesTheNextBlockWithoutAllocatin
     wet = 1.0f;
     mixer.prepare ({ 48000.0, 64, 1 });
     juce::AudioBuffer<float> buffer (1, 64);
-    long allocations = 0, frees = 0;
-    for (int round = 0; round < 24; ++round)
-    {
-        const auto& response = responses[(size_t) round % responses.size()];
-        mixer.setImpulseResponse (response.getData(), (int) response.getSize(), &wet);
-
-        // The previous response's tail out of the way, then an impulse.
-        mixer.reset();
-        buffer.clear();
-        buffer.setSample (0, 0, 1.0f);
+    const auto processCounted = [&] (long& allocations, long& frees) {
         AllocationCounter::arm();
         mixer.process (juce::dsp::AudioBlock<float> (buffer));
         AllocationCounter::disarm();
         allocations += AllocationCounter::allocations();
         frees += AllocationCounter::frees();
+    };
+
+    long allocations = 0, frees = 0;
+    for (int round = 0; round < 8; ++round)
+    {
+        const auto& response = responses[(size_t) round % responses.size()];
+        mixer.setImpulseResponse (response.getData(), (int) response.getSize(), &wet);
+        for (int b = 0; b < 4000 && (b == 0 || ! mixer.convolution->isResponseInPlace()); ++b)
+        {
+            buffer.clear();
+            processCounted (allocations, frees);
+            juce::Thread::sleep (b % 8 == 0 ? 1 : 0); // the loader thread gets its turn
+        }
+        ASSERT_TRUE (mixer.convolution->isResponseInPlace()) << "round " << round;
+
+        // The previous response's tail out of the way, then an impulse.
+        mixer.reset();
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        processCounted (allocations, frees);
 
         const int delay = delays[(size_t) round % std::size (delays)];
         for (int i = 0; i < 64; ++i)
@@ -288,4 +337,85 @@ TEST_F (DryConvolutionMixerTest, ANewResponseReachesTheNextBlockWithoutAllocatin
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
+}
+
+// Responses of up to a few dozen taps, as the cabinet's distance and angle ones (a float file, whose taps
+// are exact, and a 16-bit stereo one, of which the first channel plays), over blocks of odd and changing
+// sizes: the output is the plain double-precision convolution to float rounding, the same to the bit however
+// the signal is cut into blocks and after a reset as from a fresh mixer, and the audio thread neither
+// allocates nor frees.
+TEST_F (DryConvolutionMixerTest, EqualsThePlainConvolutionWhateverTheBlocks)
+{
+    wet = 1.0f;
+    const auto input = noise (20000, 3);
+    const std::vector<std::vector<int>> cuts = { { 128 }, { 1 }, { 7, 13, 128, 3, 100 }, { 300, 5 }, { 17, 255, 64 } };
+    std::vector<std::pair<std::string, juce::MemoryBlock>> files;
+    for (int length : { 1, 2, 3, 5, 16, 47, 48, NonUniformConvolver::headLength })
+        files.push_back ({ std::to_string (length) + " taps", makeWav (responseOf (length, length), 48000.0, 32) });
+    files.push_back ({ "48 taps, 16-bit stereo", makeWav (responseOf (48, 99), 48000.0, 16, 2) });
+
+    long allocations = 0, frees = 0;
+    for (const auto& [what, wav] : files)
+    {
+        SCOPED_TRACE (what);
+        const auto h = firstChannel (wav.getData(), (int) wav.getSize());
+        const auto reference = convolveExactly (input, h);
+
+        DryConvolutionMixer fir;
+        fir.attachParameters (&processor->parameterTree);
+        fir.setImpulseResponse (wav.getData(), (int) wav.getSize(), &wet);
+        fir.prepare ({ 48000.0, 512, 1 });
+
+        std::vector<float> first;
+        for (const auto& sizes : cuts)
+        {
+            fir.reset();
+            const auto out = runInBlocks (input, sizes, [&] (juce::dsp::AudioBlock<float> block) {
+                if (AllocationCounter::isAvailable())
+                    AllocationCounter::arm();
+                fir.process (block);
+                if (AllocationCounter::isAvailable())
+                {
+                    AllocationCounter::disarm();
+                    allocations += AllocationCounter::allocations();
+                    frees += AllocationCounter::frees();
+                }
+            });
+            const double error = errorDb (out, reference);
+            EXPECT_LT (error, -120.0) << "first block " << sizes[0];
+            if (first.empty())
+            {
+                first = out;
+                std::cout << "[ measured ] " << what << ": error " << error << " dB\n";
+            }
+            else
+            {
+                EXPECT_TRUE (bitIdentical (out, first)) << "first block " << sizes[0];
+            }
+        }
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+}
+
+// Prepared for two channels, each channel is the convolution of its own input.
+TEST_F (DryConvolutionMixerTest, ChannelsStayApart)
+{
+    wet = 1.0f;
+    const auto h = responseOf (48, 4);
+    const auto wav = makeWav (h, 48000.0, 32);
+    DryConvolutionMixer stereo;
+    stereo.attachParameters (&processor->parameterTree);
+    stereo.setImpulseResponse (wav.getData(), (int) wav.getSize(), &wet);
+    stereo.prepare ({ 48000.0, 256, 2 });
+
+    const auto a = noise (1000, 5), b = noise (1000, 6);
+    auto left = a, right = b;
+    for (size_t start = 0; start < a.size(); start += 200)
+    {
+        float* channels[] = { left.data() + start, right.data() + start };
+        stereo.process (juce::dsp::AudioBlock<float> (channels, 2, 200));
+    }
+    EXPECT_LT (errorDb (left, convolveExactly (a, h)), -120.0);
+    EXPECT_LT (errorDb (right, convolveExactly (b, h)), -120.0);
 }
