@@ -10,6 +10,16 @@
  #include <dlfcn.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// The host-side tests load the plug-in's bundle with dlopen. With this toolchain's sanitizer runtime, the
+// leak check at exit then reads a dynamic thread-local block of that module with a size it got wrong and
+// crashes, failing every test that loaded the bundle. Leaving thread-local storage out of the roots the
+// check scans avoids that; it can only add reports (an allocation kept solely by a thread_local would show
+// as a leak), never hide one. The one such report is the C library's own table from loading the bundle.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:add_to_global_resize\n"; }
+#endif
+
 namespace zarvo::test
 {
 void CapturingLogger::logMessage (const juce::String& message)
