@@ -39,7 +39,8 @@ esac
 build_dir="${BUILD_DIR:-$default_dir}"
 build_type="${BUILD_TYPE:-$default_type}"
 jobs="${JOBS:-$(nproc)}"
-export CCACHE_BASEDIR="$here" CCACHE_SLOPPINESS=time_macros
+# The precompiled headers need ccache told which of their differences do not matter.
+export CCACHE_BASEDIR="$here" CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DZARVO_SANITIZE="$sanitize" \
       -DZARVO_BUILD_BENCH="$bench"
