@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <ctime>
 #include <functional>
@@ -162,17 +163,19 @@ void applyEverythingOn (ZarvoAudioProcessor& p)
     setParameter (p, ZarvoIds::micsCrossfader, 0.5f); // both microphones sound
 }
 
-// Where the time goes: every stage of the chain timed on its own, in chain order on the same signal,
-// with everything on at 48000 Hz and 128-sample blocks; the rate conversion is timed at 44100 Hz with no
-// stages between the converters.
-void printStageBreakdown (double seconds)
+// Where the time goes: every stage of the chain timed on its own, in chain order on the same signal, at
+// 48000 Hz and 128-sample blocks, as `setUp` leaves the processor; each stage's share of one core, in %.
+constexpr int stageBlock = 128;
+
+std::vector<std::pair<std::string, double>> stageShares (const std::function<void (ZarvoAudioProcessor&)>& setUp,
+                                                        double seconds)
 {
     constexpr double rate = 48000.0;
-    constexpr int block = 128;
+    constexpr int block = stageBlock;
     ZarvoAudioProcessor processor;
     processor.setPlayConfigDetails (2, 2, rate, block);
     processor.prepareToPlay (rate, block);
-    applyEverythingOn (processor);
+    setUp (processor);
 
     auto& chain = processor.engineChain;
     const auto input = zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::excerpt, rate);
@@ -229,6 +232,22 @@ void printStageBreakdown (double seconds)
         timeStage (i++, "reverb (stereo)", [&] { chain.postAmpStereoEngine.process (host); });
     }
 
+    const double audioSeconds = blocks * block / rate;
+    for (auto& stage : stages)
+        stage.second = stage.second / audioSeconds * 100.0;
+    return stages;
+}
+
+// The stages of the default preset and of everything on side by side; then the rate conversion alone, timed at
+// 44100 Hz with no stages between the converters.
+void printStageBreakdown (double seconds)
+{
+    const auto plain = stageShares ([] (ZarvoAudioProcessor&) {}, seconds);
+    const auto full = stageShares (applyEverythingOn, seconds);
+    constexpr int block = stageBlock;
+    const auto input = zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::excerpt, 44100.0);
+    juce::MidiBuffer midi;
+
     // The converters alone, at the commonest rate that needs them.
     double conversion = 0.0;
     {
@@ -247,16 +266,18 @@ void printStageBreakdown (double seconds)
         conversion = (threadCpuSeconds() - start) / (hostBlocks * block / 44100.0);
     }
 
-    const double audioSeconds = blocks * block / rate;
-    double total = 0.0;
-    std::printf ("\nper stage, everything on, 48000 Hz / %d samples (%% of one core):\n", block);
-    for (const auto& [name, spent] : stages)
+    double plainTotal = 0.0, fullTotal = 0.0;
+    std::printf ("\nper stage, 48000 Hz / %d samples (%% of one core):\n", block);
+    std::printf ("  %-44s %14s %14s\n", "", "default preset", "everything on");
+    for (size_t i = 0; i < full.size(); ++i)
     {
-        std::printf ("  %-44s %7.3f%%\n", name.c_str(), spent / audioSeconds * 100.0);
-        total += spent;
+        const double plainShare = i < plain.size() ? plain[i].second : 0.0;
+        std::printf ("  %-44s %13.3f%% %13.3f%%\n", full[i].first.c_str(), plainShare, full[i].second);
+        plainTotal += plainShare;
+        fullTotal += full[i].second;
     }
-    std::printf ("  %-44s %7.3f%%\n", "sum of stages", total / audioSeconds * 100.0);
-    std::printf ("  %-44s %7.3f%%\n", "rate conversion alone, 44100 Hz", conversion * 100.0);
+    std::printf ("  %-44s %13.3f%% %13.3f%%\n", "sum of stages", plainTotal, fullTotal);
+    std::printf ("  %-44s %13.3f%%\n", "rate conversion alone, 44100 Hz", conversion * 100.0);
 }
 } // namespace
 
@@ -298,10 +319,23 @@ int main (int argc, char** argv)
     }
     const double seconds = quick ? 1.0 : 5.0;
 
-    // Settings and preset files of a benchmark run stay out of the user's home.
+    // Settings and preset files of a benchmark run stay out of the user's home, and go when the run ends.
+    struct TemporaryHome
+    {
+        ~TemporaryHome()
+        {
+            std::error_code ignored;
+            if (! path.empty())
+                std::filesystem::remove_all (path, ignored);
+        }
+        std::string path;
+    } home;
     char folderTemplate[] = "/tmp/zarvo-bench-home-XXXXXX";
     if (const char* made = ::mkdtemp (folderTemplate))
+    {
+        home.path = made;
         ::setenv ("HOME", made, 1);
+    }
 
     if (preparation)
     {
