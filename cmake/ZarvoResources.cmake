@@ -38,7 +38,7 @@ target_compile_definitions(ZarvoCipherTool PRIVATE
 target_link_libraries(ZarvoCipherTool PRIVATE
     juce::juce_core
     juce::juce_cryptography
-    juce::juce_recommended_config_flags
+    ${zarvo_optimisation_flags}
     juce::juce_recommended_warning_flags)
 
 set(zarvo_enciphered_documents)
