@@ -207,7 +207,7 @@ void DualMicrophoneProcessor::userFileRead (int slot, const juce::String& path, 
     }
 
     {
-        // A preparation since the read started may have changed the specification.
+        // A preparation since the read started may have changed the rate and block size to play at.
         const std::lock_guard<std::mutex> lock (playbackLock);
         if (preparedSpec.sampleRate > 0.0)
             job.voice->prepare (preparedSpec);
