@@ -53,6 +53,16 @@ def main():
         def shot(name):
             return xw.shot(window, os.path.join(folder, name + ".png"))
 
+        def shot_back_to(picture, name, within=5.0):
+            """A screenshot taken again until it matches `picture` (or `within` seconds have passed): on a busy
+            machine the window can look steady for a moment before the application has taken the pointer's
+            move off the button, whose hover face then still shows."""
+            deadline = time.time() + within
+            while True:
+                back = shot(name)
+                if differing_share(picture, back) <= RESTORED or time.time() > deadline:
+                    return back
+
         time.sleep(1.5)
         start = shot("0-start")
         centres = find_buttons(start)
@@ -68,7 +78,7 @@ def main():
             changed = differing_share(start, after)
             # The same place again: AMP, PEDALBOARD again, or the panel's veil below it.
             run("xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
-            back = shot("%d-%s-again" % (step, name.lower()))
+            back = shot_back_to(start, "%d-%s-again" % (step, name.lower()))
             restored = differing_share(start, back)
             print("%-10s changed %.1f %% of the window, clicked again %.2f %% off the start" % (name, changed * 100, restored * 100))
             if changed < CHANGED:

@@ -206,11 +206,23 @@ def main():
                 check(quiet < loud - 40.0, "without the tone the output is silent", "%.1f dBFS" % quiet)
 
                 # The wrapper's audio settings, through its Options menu: JACK is the chosen device type.
-                xw.click(window, *OPTIONS_BUTTON)
-                menu = xw.find_window("menu", 5, pid=app.process.pid)
-                if check(menu is not None, "the Options button opens its menu"):
+                # On a busy machine the menu can take the click before the hover that selects its row (it then
+                # stays open or closes with nothing chosen): a hand tries again, and so does this, three times.
+                dialog = None
+                menu_opened = False
+                for _ in range(3):
+                    menu = xw.find_window("menu", 0.5, pid=app.process.pid)
+                    if menu is None:
+                        xw.click(window, *OPTIONS_BUTTON)
+                        menu = xw.find_window("menu", 5, pid=app.process.pid)
+                    if menu is None:
+                        continue
+                    menu_opened = True
                     xw.choose_menu_item(menu, 14)
-                dialog = xw.find_window("Audio/MIDI Settings", 5, pid=app.process.pid)
+                    dialog = xw.find_window("Audio/MIDI Settings", 5, pid=app.process.pid)
+                    if dialog is not None:
+                        break
+                check(menu_opened, "the Options button opens its menu")
                 if check(dialog is not None, "\"Audio/MIDI Settings...\" opens the settings dialog"):
                     time.sleep(0.5)
                     picture = os.path.join(folder, "2-audio-settings.png")
