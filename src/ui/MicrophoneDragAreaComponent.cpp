@@ -1,5 +1,7 @@
 #include "ui/MicrophoneDragAreaComponent.h"
 
+#include <cmath>
+
 MicrophoneDragAreaComponent::MicrophoneDragAreaComponent (juce::AudioProcessorValueTreeState& tree,
                                                           const juce::String& positionParameterId,
                                                           const juce::String& distanceParameterId,
@@ -102,6 +104,16 @@ void MicrophoneDragAreaComponent::endGestures()
             parameter->endChangeGesture();
 }
 
+bool MicrophoneDragAreaComponent::storesAsAngleCopy (float value) const
+{
+    const auto* parameter = parameters[angle];
+    if (parameter == nullptr)
+        return false;
+
+    const float stored = parameter->convertFrom0to1 (parameter->convertTo0to1 (angleCopy));
+    return std::abs (stored - value) <= 1.0e-6f;
+}
+
 void MicrophoneDragAreaComponent::setParameter (int which, float value)
 {
     if (auto* parameter = parameters[which])
@@ -158,8 +170,12 @@ void MicrophoneDragAreaComponent::apply (int which, float value)
             microphone->setDistance (value);
             break;
         case angle:
-            // The wheel goes on from the angle shown, whoever set it.
-            angleCopy = value;
+            // The wheel goes on from the angle shown, whoever set it. The parameter keeps only its range's
+            // steps while the copy keeps every wheel movement: a value that is the copy as the parameter stores
+            // it (the wheel's own change, or its echo from the host) leaves the copy adding up, so the many
+            // small steps of a touchpad or a precision wheel are not rounded away one by one.
+            if (! storesAsAngleCopy (value))
+                angleCopy = value;
             microphone->showAnglePicture (value);
             break;
         default:

@@ -58,6 +58,8 @@ private:
     void timerCallback() override;
     void apply (int which, float value);
     void setParameter (int which, float value);
+    // Whether the angle parameter, set to angleCopy, would hold exactly `value`.
+    bool storesAsAngleCopy (float value) const;
     void endGestures();
 
     std::unique_ptr<MicrophoneComponent> microphone;

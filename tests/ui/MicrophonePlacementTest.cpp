@@ -204,6 +204,70 @@ TEST_F (MicrophonePlacementTest, TheWheelTurnsTheAngleInClampedSteps)
     EXPECT_NEAR (value (ZarvoIds::mic1Angle), 0.4f, 1e-4f);
 }
 
+TEST_F (MicrophonePlacementTest, SmallWheelStepsAddUpAndChangesFromElsewhereAreFollowedCrossThread)
+{
+    // A touchpad or a precision wheel sends many small steps; the parameter keeps two decimals.
+    struct Case
+    {
+        const char* what;
+        float start;
+        std::vector<float> steps;
+        float expected;
+    };
+    const Case cases[] = {
+        { "ten steps of 0.01", 0.5f, std::vector<float> (10, 0.01f), 0.52f },
+        { "ten steps of -0.01", 0.5f, std::vector<float> (10, -0.01f), 0.48f },
+        { "forty steps of 0.01 from 0", 0.0f, std::vector<float> (40, 0.01f), 0.08f },
+        { "one step of 0.195", 0.5f, { 0.195f }, 0.54f },
+        { "small steps below 0 stay at 0", 0.0f, std::vector<float> (10, -0.01f), 0.0f },
+    };
+    const auto at = mouseEventAt (area(), area(), { 400.0f, 300.0f }, { 400.0f, 300.0f }, {});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        set (ZarvoIds::mic1Angle, c.start);
+        for (float step : c.steps)
+            area().mouseWheelMove (at, wheelStep (step));
+        EXPECT_NEAR (value (ZarvoIds::mic1Angle), c.expected, 1e-4f);
+        EXPECT_EQ (mic().getCurrentPicture(), MicrophoneComponent::pictureIndexForAngle (value (ZarvoIds::mic1Angle)));
+    }
+
+    // Between small steps the host moves the angle, on the message thread and on a thread of its own: the wheel
+    // goes on from there.
+    set (ZarvoIds::mic1Angle, 0.5f);
+    for (int i = 0; i < 3; ++i)
+        area().mouseWheelMove (at, wheelStep (0.01f));
+    set (ZarvoIds::mic1Angle, 0.3f);
+    EXPECT_FLOAT_EQ (area().getAngleCopy(), 0.3f);
+    for (int i = 0; i < 10; ++i)
+        area().mouseWheelMove (at, wheelStep (0.01f));
+    EXPECT_NEAR (value (ZarvoIds::mic1Angle), 0.32f, 1e-4f);
+
+    for (int i = 0; i < 3; ++i)
+        area().mouseWheelMove (at, wheelStep (0.01f));
+    std::thread host ([&] { set (ZarvoIds::mic1Angle, 0.7f); });
+    host.join();
+    pumpMessages (4 * MicrophoneDragAreaComponent::offThreadRefreshMs);
+    EXPECT_FLOAT_EQ (area().getAngleCopy(), 0.7f);
+    EXPECT_EQ (mic().getCurrentPicture(), MicrophoneComponent::pictureIndexForAngle (0.7f));
+    for (int i = 0; i < 10; ++i)
+        area().mouseWheelMove (at, wheelStep (-0.01f));
+    EXPECT_NEAR (value (ZarvoIds::mic1Angle), 0.68f, 1e-4f);
+
+    // A host that sends the wheel's own change back from its thread does not take the small steps away.
+    set (ZarvoIds::mic1Angle, 0.5f);
+    for (int i = 0; i < 10; ++i)
+    {
+        area().mouseWheelMove (at, wheelStep (0.01f));
+        const float echoed = value (ZarvoIds::mic1Angle);
+        std::thread echo ([&] { set (ZarvoIds::mic1Angle, echoed); });
+        echo.join();
+        pumpMessages (2 * MicrophoneDragAreaComponent::offThreadRefreshMs);
+    }
+    EXPECT_NEAR (value (ZarvoIds::mic1Angle), 0.52f, 1e-4f);
+}
+
 TEST_F (MicrophonePlacementTest, BypassAndAUserFileHideTheMicrophoneAndABuiltInCabinetShowsItAgain)
 {
     auto& model = processor->cabMicSettingsModel;
