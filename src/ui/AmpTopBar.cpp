@@ -55,7 +55,19 @@ void fillChoice (juce::ComboBox& box, const juce::StringArray& names, int select
 AmpTopBar::AmpTopBar()
 {
     showMessageBox = [] (const juce::MessageBoxOptions& options, std::function<void (int)> answer) {
-        juce::NativeMessageBox::showAsync (options, std::move (answer));
+        // Always with a callback: without one the framework would show the box modally and wait.
+        auto callback = juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result) {
+            if (answer != nullptr)
+                answer (result);
+        });
+
+        // A box shown from options answers with the button's index from 0 on some platforms and 1 for the first
+        // button on others; the Yes/No box answers 1 for "Yes" everywhere.
+        if (options.getNumButtons() == 2)
+            juce::NativeMessageBox::showYesNoBox (options.getIconType(), options.getTitle(), options.getMessage(),
+                                                  options.getAssociatedComponent(), callback);
+        else
+            juce::NativeMessageBox::showAsync (options, callback);
     };
 
     ampComboBox = makeChoice ({ 1116, 33, 200, 39 });
@@ -263,8 +275,9 @@ void AmpTopBar::deleteUserPreset()
                        .withButton ("Yes")
                        .withButton ("No");
 
-    showMessageBox (options, [bar = juce::Component::SafePointer<AmpTopBar> (this), model, preset] (int result) {
-        if (result == 1 && bar != nullptr)
+    showMessageBox (options, [bar = juce::Component::SafePointer<AmpTopBar> (this), model, preset,
+                              convention = answerConvention] (int result) {
+        if (bar != nullptr && isFirstButtonAnswer (result, convention))
             bar->deleteAnsweredPreset (model, preset);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "lookandfeel/OwnedLookAndFeel.h"
 #include "lookandfeel/SmallPresetButtonLookAndFeed.h"
+#include "ui/MessageBoxAnswer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,11 +46,13 @@ public:
     // DELETE: asks before it deletes the current preset, when that is a user preset.
     void deleteUserPreset();
 
-    // Shows a message box and calls back with the index of the button chosen (1 for the first of two, 0 for
-    // the second or when the box is dismissed), as the framework's asynchronous boxes do. The tests put their
-    // own here to answer the question.
+    // Shows a message box and calls back with the user's answer, which answerConvention reads. The bar's own
+    // shows a question (two buttons) as the framework's Yes/No box, whose answer is defined alike on every
+    // platform (1 for "Yes"; 0 for "No" or a closed box), and an alert as the platform's message box. The tests
+    // put their own here to answer, in each convention a box may use.
     using MessageBoxShower = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
     MessageBoxShower showMessageBox;
+    MessageBoxAnswerConvention answerConvention = MessageBoxAnswerConvention::firstButtonIsOne;
 
     static constexpr const char* untitledName = "Untitled";
 

@@ -10,7 +10,15 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        openBar();
+    }
+
+    // Opens the editor and answers its boxes here; the bar's own way of showing them is kept in realBoxes.
+    void openBar (MessageBoxAnswerConvention convention = MessageBoxAnswerConvention::firstButtonIsOne)
+    {
         bar = &openEditor().getTopBar();
+        realBoxes = bar->showMessageBox;
+        bar->answerConvention = convention;
         bar->showMessageBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answer) {
             shownBoxes.push_back (options);
             pendingAnswer = std::move (answer);
@@ -60,6 +68,7 @@ protected:
     }
 
     AmpTopBar* bar = nullptr;
+    AmpTopBar::MessageBoxShower realBoxes;
     std::vector<juce::MessageBoxOptions> shownBoxes;
     std::function<void (int)> pendingAnswer;
 };
@@ -245,6 +254,116 @@ TEST_F (AmpTopBarTest, AnAnswerAfterTheEditorClosedReachesNothing)
     answer (1);
     EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Stays"));
     EXPECT_EQ (model (0).presets.size(), 4u);
+}
+
+// The answers each kind of box gives for "Yes", "No", a box closed without a choice, and values no button gives.
+TEST (MessageBoxAnswer, OnlyTheFirstButtonsAnswerIsYesInEachConvention)
+{
+    using C = MessageBoxAnswerConvention;
+    struct Case
+    {
+        C convention;
+        int result;
+        bool yes;
+    };
+    const Case cases[] = {
+        // The framework's Yes/No box on every platform, and its own alert window (escape and a quit close it as 0).
+        { C::firstButtonIsOne, 1, true },  { C::firstButtonIsOne, 0, false }, { C::firstButtonIsOne, 2, false },
+        { C::firstButtonIsOne, -1, false },
+        // Native boxes shown from options (Windows, macOS): "Yes" 0, "No" 1, a cancelled Windows dialog 2.
+        { C::buttonIndexFromZero, 0, true }, { C::buttonIndexFromZero, 1, false }, { C::buttonIndexFromZero, 2, false },
+        { C::buttonIndexFromZero, -1, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isFirstButtonAnswer (c.result, c.convention), c.yes) << (int) c.convention << " answered " << c.result;
+}
+
+TEST_F (AmpTopBarTest, InEachAnswerConventionOnlyYesDeletesAndNeverAfterTheEditorClosed)
+{
+    struct Convention
+    {
+        MessageBoxAnswerConvention convention;
+        int yes, no, closed;
+    };
+    const Convention conventions[] = { { MessageBoxAnswerConvention::firstButtonIsOne, 1, 0, 0 },
+                                       { MessageBoxAnswerConvention::buttonIndexFromZero, 0, 1, 2 } };
+
+    for (const auto& c : conventions)
+    {
+        SCOPED_TRACE ((int) c.convention);
+        closeEditorOf (processor.get());
+        openBar (c.convention);
+        saveAs ("Target");
+        const auto before = presetNamesOnDisk (0);
+
+        for (int answerGiven : { c.no, c.closed })
+        {
+            bar->deleteButton->triggerClick();
+            pumpMessages (5);
+            answer (answerGiven);
+            EXPECT_EQ (presetNamesOnDisk (0), before) << "answered " << answerGiven;
+            EXPECT_EQ (bar->presetComboBox->getText(), "Target");
+        }
+
+        // "Yes" after the editor closed reaches nothing.
+        bar->deleteButton->triggerClick();
+        pumpMessages (5);
+        closeEditorOf (processor.get());
+        answer (c.yes);
+        EXPECT_EQ (presetNamesOnDisk (0), before);
+
+        openBar (c.convention);
+        bar->deleteButton->triggerClick();
+        pumpMessages (5);
+        answer (c.yes);
+        EXPECT_EQ (presetNamesOnDisk (0).size(), before.size() - 1);
+        EXPECT_EQ (model (0).currentPresetIndex, 0);
+    }
+}
+
+// The bar's own question box, answered as a user does: only "Yes" deletes.
+TEST_F (AmpTopBarTest, TheRealQuestionDeletesOnYesOnly)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "the question box needs a display";
+
+    bar->showMessageBox = realBoxes;
+    saveAs ("Target");
+    const auto question = [this] {
+        bar->deleteButton->triggerClick();
+        pumpMessages (5);
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        EXPECT_NE (box, nullptr);
+        if (box != nullptr)
+        {
+            EXPECT_EQ (box->getName(), "Are you sure?");
+            EXPECT_EQ (box->getNumButtons(), 2);
+        }
+        return box;
+    };
+
+    const std::pair<const char*, std::function<void (juce::AlertWindow&)>> noAnswers[] = {
+        { "No", [] (juce::AlertWindow& box) { box.triggerButtonClick ("No"); } },
+        { "Escape", [] (juce::AlertWindow& box) { static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "closed by a quit", [] (juce::AlertWindow&) { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); } },
+    };
+    for (const auto& [what, give] : noAnswers)
+    {
+        SCOPED_TRACE (what);
+        auto* box = question();
+        ASSERT_NE (box, nullptr);
+        give (*box);
+        pumpMessages (20);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ("Target"));
+    }
+
+    auto* box = question();
+    ASSERT_NE (box, nullptr);
+    box->triggerButtonClick ("Yes");
+    pumpMessages (20);
+    EXPECT_TRUE (presetNamesOnDisk (0).isEmpty());
+    EXPECT_EQ (model (0).presets.size(), 3u);
 }
 
 TEST_F (AmpTopBarTest, AFileThatCannotBeWrittenIsShownAndTheListStaysAsTheFileHoldsIt)
