@@ -3,6 +3,9 @@
 #include "model/SettingsFileOptions.h"
 #include "model/XmlReading.h"
 
+#include <algorithm>
+#include <utility>
+
 using namespace XmlReading;
 
 namespace
@@ -174,51 +177,94 @@ void SoundSettings::readUserPresets()
 {
     userPresetFileOptions = makeUserPresetFileOptions (name);
 
-    // Released without writing: nothing is changed here.
-    juce::PropertiesFile file (userPresetFileOptions);
-    if (! file.isValidFile() || ! file.containsKey (userPresetsKey))
-        return;
+    // Nothing is written here.
+    const UserPresetFile file (userPresetFileOptions);
+    userPresetsInFile = file.readPresets();
+    presets.insert (presets.end(), userPresetsInFile.begin(), userPresetsInFile.end());
+}
 
-    const auto root = juce::parseXML (file.getValue (userPresetsKey));
-    if (root == nullptr)
-        return;
+bool SoundSettings::reloadUserPresets()
+{
+    const UserPresetFile file (userPresetFileOptions);
+    if (! file.isReadable())
+        return false;
 
-    for (const auto* element : childElements (*root))
+    listUserPresets (file.readPresets());
+    return true;
+}
+
+void SoundSettings::listUserPresets (std::vector<std::shared_ptr<PresetSetting>> stored)
+{
+    const bool currentIsListed = currentPresetIndex >= 0 && currentPresetIndex < (int) presets.size();
+    const auto current = currentIsListed ? presets[(size_t) currentPresetIndex] : nullptr;
+
+    // A preset the list already has keeps its record: the current preset, and a preset a delete question named,
+    // are still found by it.
+    std::vector<std::shared_ptr<PresetSetting>> known;
+    std::vector<std::shared_ptr<PresetSetting>> listed;
+    for (const auto& preset : presets)
+        (preset != nullptr && preset->isUserPreset ? known : listed).push_back (preset);
+
+    for (auto& preset : stored)
     {
-        if (! element->getTagName().equalsIgnoreCase ("Preset"))
-            continue;
+        for (auto& candidate : known)
+        {
+            if (candidate != nullptr && UserPresetFile::sameEntry (*candidate, *preset))
+            {
+                preset = std::exchange (candidate, nullptr);
+                break;
+            }
+        }
+    }
 
-        auto preset = std::make_shared<PresetSetting>();
-        preset->isUserPreset = true;
-        if (readPresetSetting (*preset, *element))
-            presets.push_back (std::move (preset));
+    listed.insert (listed.end(), stored.begin(), stored.end());
+    presets = std::move (listed);
+    userPresetsInFile = std::move (stored);
+
+    if (current != nullptr)
+    {
+        const auto found = std::find (presets.begin(), presets.end(), current);
+        const int index = found != presets.end() ? (int) std::distance (presets.begin(), found) : -1;
+        if (index != currentPresetIndex) // most often the same: left alone then
+            currentPresetIndex = index;
     }
 }
 
 bool SoundSettings::saveUserPresets()
 {
-    juce::PropertiesFile file (userPresetFileOptions);
+    UserPresetFile file (userPresetFileOptions);
 
-    juce::XmlElement presetsElement (userPresetsKey);
-    for (const auto& preset : presets)
+    if (! file.isReadable())
     {
-        if (preset == nullptr || ! preset->isUserPreset)
-            continue;
-
-        auto* element = presetsElement.createNewChildElement ("Preset");
-        element->setAttribute ("name", preset->name);
-        if (preset->state != nullptr)
-            element->addChildElement (new juce::XmlElement (*preset->state));
+        juce::Logger::writeToLog ("WARNING: the user presets of " + name + " were not saved: "
+                                  + file.getFile().getFullPathName() + " cannot be read and is left as it is");
+        return false;
     }
 
-    file.setValue (userPresetsKey, &presetsElement);
+    const auto listHas = [this] (const std::shared_ptr<PresetSetting>& preset) {
+        return std::find (presets.begin(), presets.end(), preset) != presets.end();
+    };
+    const auto fileHad = [this] (const std::shared_ptr<PresetSetting>& preset) {
+        return std::find (userPresetsInFile.begin(), userPresetsInFile.end(), preset) != userPresetsInFile.end();
+    };
 
-    if (file.save())
-        return true;
+    for (const auto& preset : userPresetsInFile)
+        if (! listHas (preset))
+            file.remove (*preset);
 
-    juce::Logger::writeToLog ("WARNING: could not write the user presets of " + name + " to "
-                              + file.getFile().getFullPathName());
-    return false;
+    for (const auto& preset : presets)
+        if (preset != nullptr && preset->isUserPreset && ! fileHad (preset))
+            file.append (*preset);
+
+    if (! file.write())
+    {
+        juce::Logger::writeToLog ("WARNING: could not write the user presets of " + name + " to "
+                                  + file.getFile().getFullPathName());
+        return false;
+    }
+
+    listUserPresets (file.readPresets());
+    return true;
 }
 
 bool SoundSettings::saveNewUserPreset (const juce::String& presetName, std::shared_ptr<juce::XmlElement> state)

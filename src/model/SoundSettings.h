@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PresetSetting.h"
+#include "model/UserPresetFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
@@ -98,9 +99,12 @@ public:
     // The options of a model's user preset file: beside the settings file, suffix "." + name + "PresetSettings".
     static juce::PropertiesFile::Options makeUserPresetFileOptions (const juce::String& modelName);
 
-    // Rewrites the user preset file from the list (only user presets are written; other keys of the file are
-    // kept). Returns false, after one "WARNING: " line, when the file could not be written; the list keeps
-    // its change either way.
+    // Brings the list's changes to its user presets since it last read or wrote the user preset file (presets
+    // appended to it, presets removed from it) into the file as it is now, and writes it: the presets that other
+    // instances (another plug-in instance, a standalone application) stored meanwhile stay, in their places.
+    // The list's user presets are then the file's, in its order; the current preset stays current. A file that
+    // exists but cannot be read is left as it is. Returns false, after one "WARNING: " line, when the file could
+    // not be read or written; the list then keeps its change.
     bool saveUserPresets();
 
     // Appends a user preset with this name and state, makes it the current preset and saves the user presets.
@@ -110,7 +114,13 @@ public:
     // (also when nothing was removed).
     bool deleteCurrentPreset();
 
-    static constexpr const char* userPresetsKey = "Presets";
+    // Reads the user preset file again: the list's user presets become the file's, in its order, so the presets
+    // other instances saved or deleted show. A preset still in the file keeps its record, and the current preset
+    // stays current; a current user preset the file no longer holds leaves no preset current (index -1). A file
+    // that cannot be read leaves the list as it is (false).
+    bool reloadUserPresets();
+
+    static constexpr const char* userPresetsKey = UserPresetFile::presetsKey;
 
     juce::PropertiesFile::Options userPresetFileOptions;
     std::vector<std::shared_ptr<PresetSetting>> presets;
@@ -124,4 +134,10 @@ private:
     void readFactoryPresets (const juce::XmlElement& presetsElement);
     void readInternalAmpSettings (const juce::XmlElement& element);
     void readUserPresets();
+    // Makes `stored` (as the file holds them now) the list's user presets, after the factory presets.
+    void listUserPresets (std::vector<std::shared_ptr<PresetSetting>> stored);
+
+    // The user presets as the file held them when this list last read or wrote it: what the list has
+    // appended or removed since is its own change, everything else in the file belongs to others too.
+    std::vector<std::shared_ptr<PresetSetting>> userPresetsInFile;
 };

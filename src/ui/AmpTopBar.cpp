@@ -9,9 +9,25 @@ namespace
 constexpr juce::uint32 lightText = 0xfff2f2f2;
 constexpr juce::uint32 darkFace = 0xff111111;
 
-std::unique_ptr<juce::ComboBox> makeChoice (juce::Rectangle<int> bounds)
+// A choice that calls onOpening right before its menu opens, so the menu can list what is there now.
+struct RefreshedChoice : juce::ComboBox
 {
-    auto box = std::make_unique<juce::ComboBox> ("new combo box");
+    using juce::ComboBox::ComboBox;
+
+    void showPopup() override
+    {
+        if (onOpening != nullptr)
+            onOpening();
+        juce::ComboBox::showPopup();
+    }
+
+    std::function<void()> onOpening;
+};
+
+std::unique_ptr<juce::ComboBox> makeChoice (juce::Rectangle<int> bounds, std::function<void()> onOpening = {})
+{
+    auto box = std::make_unique<RefreshedChoice> ("new combo box");
+    box->onOpening = std::move (onOpening);
     box->setEditableText (false);
     box->setJustificationType (juce::Justification::centred);
     box->setTextWhenNothingSelected ({});
@@ -71,7 +87,14 @@ AmpTopBar::AmpTopBar()
     };
 
     ampComboBox = makeChoice ({ 1116, 33, 200, 39 });
-    presetComboBox = makeChoice ({ 1348, 33, 200, 39 });
+    // Opening the preset choice lists the presets anew: other instances (another plug-in instance, the
+    // standalone application) may have saved or deleted some. A choice showing no preset stays so.
+    presetComboBox = makeChoice ({ 1348, 33, 200, 39 }, [this] {
+        const bool notSet = presetComboBox->getSelectedId() == 0;
+        updatePresetList();
+        if (notSet)
+            showPresetNotSet();
+    });
     ampLabel = makeCaption ("AMP", { 1102, 6, 200, 24 });
     presetLabel = makeCaption ("PRESET\n", { 1334, 6, 200, 24 });
     saveButton = makePresetButton ("SAVE", { 1395, 81, 46, 16 });
@@ -152,6 +175,8 @@ void AmpTopBar::updatePresetList()
     {
         if (const auto model = processor->getCurrentSoundSettings())
         {
+            // The file as it is now: presets other instances saved show, ones they deleted go.
+            model->reloadUserPresets();
             for (const auto& preset : model->presets)
                 names.add (preset != nullptr ? preset->name : juce::String());
             current = model->currentPresetIndex;

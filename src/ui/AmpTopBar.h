@@ -29,6 +29,8 @@ public:
     void resized() override;
 
     void updateAmpList();
+    // Lists the current model's presets, reading its user preset file again first, so that the presets other
+    // instances saved or deleted show (see SoundSettings::reloadUserPresets).
     void updatePresetList();
     // The preset choice shows no selection and empty text: what plays matches no preset as saved.
     void showPresetNotSet();

@@ -1,4 +1,5 @@
 #include "model/SoundSettings.h"
+#include "model/UserPresetFile.h"
 #include "support/DescriptionFixtures.h"
 #include "support/TestEnvironment.h"
 
@@ -293,4 +294,123 @@ TEST_F (PresetsTest, AFailedWriteIsReported)
     logger().clear();
     EXPECT_TRUE (s.saveUserPresets());
     EXPECT_EQ (logger().countStartingWith ("WARNING: "), 0);
+}
+
+// Two instances of the system with their own lists of one model's presets, on one file.
+TEST_F (PresetsTest, TwoListsOnOneFileChangeOnlyTheirOwnPresets)
+{
+    SoundSettings a (*description (1).element());
+    SoundSettings b (*description (1).element());
+    const auto names = [] (const SoundSettings& s) {
+        juce::StringArray list;
+        for (const auto& p : s.presets)
+            list.add (p->name + (p->isUserPreset ? "" : " (factory)"));
+        return list.joinIntoString (", ");
+    };
+    const auto onDisk = [this] {
+        const UserPresetFile file (SoundSettings::makeUserPresetFileOptions (modelName));
+        juce::StringArray list;
+        for (const auto& p : file.readPresets())
+            list.add (p->name + " " + driveOf (*p));
+        return list.joinIntoString (", ");
+    };
+
+    EXPECT_TRUE (a.saveNewUserPreset ("Lead", std::shared_ptr<juce::XmlElement> (xml (stateText ("L")))));
+    EXPECT_TRUE (b.saveNewUserPreset ("Rhythm", std::shared_ptr<juce::XmlElement> (xml (stateText ("R")))));
+    EXPECT_EQ (onDisk(), "Lead L, Rhythm R");
+    EXPECT_EQ (names (b), "Factory 0 (factory), Lead, Rhythm");
+    EXPECT_EQ (b.currentPresetIndex, 2);
+
+    // A lists B's preset and keeps its own current; B deletes A's preset.
+    const auto lead = a.presets[1];
+    EXPECT_TRUE (a.reloadUserPresets());
+    EXPECT_EQ (names (a), "Factory 0 (factory), Lead, Rhythm");
+    EXPECT_EQ (a.presets[1], lead);
+    EXPECT_EQ (a.currentPresetIndex, 1);
+    b.currentPresetIndex = 1;
+    EXPECT_TRUE (b.deleteCurrentPreset());
+    EXPECT_EQ (onDisk(), "Rhythm R");
+
+    // A saves again, "Lead" still in its list: it is not written back, and "Rhythm" stays.
+    EXPECT_TRUE (a.saveNewUserPreset ("Solo", std::shared_ptr<juce::XmlElement> (xml (stateText ("S")))));
+    EXPECT_EQ (onDisk(), "Rhythm R, Solo S");
+    EXPECT_EQ (names (a), "Factory 0 (factory), Rhythm, Solo");
+    EXPECT_EQ (a.currentPresetIndex, 2);
+
+    // Same names, other sounds: each delete removes its own.
+    EXPECT_TRUE (b.saveNewUserPreset ("Solo", std::shared_ptr<juce::XmlElement> (xml (stateText ("S2")))));
+    EXPECT_EQ (onDisk(), "Rhythm R, Solo S, Solo S2");
+    EXPECT_TRUE (a.deleteCurrentPreset()); // A's "Solo"
+    EXPECT_EQ (onDisk(), "Rhythm R, Solo S2");
+
+    // A current user preset that another list deleted: after listing again, no preset is current.
+    EXPECT_TRUE (b.reloadUserPresets());
+    b.currentPresetIndex = 2;
+    ASSERT_EQ (driveOf (*b.presets[2]), "S2");
+    EXPECT_TRUE (a.reloadUserPresets());
+    a.currentPresetIndex = 2;
+    EXPECT_TRUE (a.deleteCurrentPreset());
+    EXPECT_TRUE (b.reloadUserPresets());
+    EXPECT_EQ (names (b), "Factory 0 (factory), Rhythm");
+    EXPECT_EQ (b.currentPresetIndex, -1);
+}
+
+TEST_F (PresetsTest, AFileThatCannotBeReadIsNeverWritten)
+{
+    const auto file = presetFileOf (modelName);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "no properties file", [&] { file.replaceWithText ("garbage <<<"); } },
+        { "a cut properties file", [&] { file.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"Presets\">\n    <Presets><Pre"); } },
+        { "a \"Presets\" value that is no XML", [&] { writePresetFile ("not xml at all"); } },
+        { "a cut \"Presets\" value", [&] { writePresetFile ("<Presets><Preset name=\"x\">" + stateText ("x")); } },
+        { "a folder", [&] { file.createDirectory(); } },
+    };
+
+    for (const auto& [what, make] : cases)
+    {
+        SCOPED_TRACE (what);
+        file.deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        SoundSettings s (*description (1).element());
+        make();
+        ASSERT_TRUE (file.exists());
+        const bool folder = file.isDirectory();
+        const auto before = folder ? juce::String() : file.loadFileAsString();
+
+        logger().clear();
+        EXPECT_FALSE (s.saveNewUserPreset ("Mine", std::shared_ptr<juce::XmlElement> (xml (stateText ("m")))));
+        EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1);
+        EXPECT_TRUE (logger().lines().joinIntoString ("\n").contains (file.getFullPathName()));
+        EXPECT_FALSE (s.deleteCurrentPreset());
+        EXPECT_FALSE (s.reloadUserPresets());
+        EXPECT_EQ (s.presets.size(), 1u); // the list keeps its changes: "Mine" saved, then deleted
+
+        EXPECT_EQ (file.isDirectory(), folder);
+        if (! folder)
+            EXPECT_EQ (file.loadFileAsString(), before);
+    }
+    file.deleteRecursively();
+}
+
+TEST_F (PresetsTest, WhatTheFileHoldsBesideTheReadablePresetsStays)
+{
+    writePresetFile ("<Presets version=\"7\"><Setting name=\"other\">" + stateText ("o") + "</Setting>"
+                     "<Preset name=\"childless\"/><Preset name=\"kept\">" + stateText ("k") + "</Preset></Presets>");
+    SoundSettings s (*description (1).element());
+    ASSERT_EQ (s.presets.size(), 2u);
+
+    EXPECT_TRUE (s.saveNewUserPreset ("new", std::shared_ptr<juce::XmlElement> (xml (stateText ("n")))));
+    s.currentPresetIndex = 1;
+    EXPECT_TRUE (s.deleteCurrentPreset()); // "kept"
+
+    juce::PropertiesFile file (SoundSettings::makeUserPresetFileOptions (modelName));
+    const auto stored = juce::parseXML (file.getValue (SoundSettings::userPresetsKey));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("version"), "7");
+    juce::StringArray children;
+    for (auto* child : stored->getChildIterator())
+        children.add (child->getTagName() + " " + child->getStringAttribute ("name"));
+    EXPECT_EQ (children.joinIntoString (", "), "Setting other, Preset childless, Preset new");
+    ASSERT_EQ (s.presets.size(), 2u);
+    EXPECT_EQ (s.presets[1]->name, "new");
 }

@@ -1,3 +1,4 @@
+#include "model/UserPresetFile.h"
 #include "ui/EditorFixture.h"
 
 namespace
@@ -16,13 +17,18 @@ protected:
     // Opens the editor and answers its boxes here; the bar's own way of showing them is kept in realBoxes.
     void openBar (MessageBoxAnswerConvention convention = MessageBoxAnswerConvention::firstButtonIsOne)
     {
-        bar = &openEditor().getTopBar();
-        realBoxes = bar->showMessageBox;
-        bar->answerConvention = convention;
-        bar->showMessageBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answer) {
+        bar = &answeredHere (openEditor().getTopBar(), convention);
+    }
+
+    AmpTopBar& answeredHere (AmpTopBar& topBar, MessageBoxAnswerConvention convention = MessageBoxAnswerConvention::firstButtonIsOne)
+    {
+        realBoxes = topBar.showMessageBox;
+        topBar.answerConvention = convention;
+        topBar.showMessageBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answer) {
             shownBoxes.push_back (options);
             pendingAnswer = std::move (answer);
         };
+        return topBar;
     }
 
     void answer (int result)
@@ -44,6 +50,34 @@ protected:
             for (auto* preset : stored->getChildIterator())
                 names.add (preset->getStringAttribute ("name"));
         return names;
+    }
+
+    // The user presets of a model's file, read anew, in order: "name drive, ..." (the drive each state sets).
+    juce::String presetsOnDisk (int index)
+    {
+        const UserPresetFile file (model (index).userPresetFileOptions);
+        juce::StringArray entries;
+        for (const auto& preset : file.readPresets())
+            entries.add (preset->name + " " + driveOf (*preset));
+        return entries.joinIntoString (", ");
+    }
+
+    // The presets a bar lists, in order: "name, ...".
+    static juce::String listed (AmpTopBar& topBar)
+    {
+        juce::StringArray items;
+        for (int i = 0; i < topBar.presetComboBox->getNumItems(); ++i)
+            items.add (topBar.presetComboBox->getItemText (i));
+        return items.joinIntoString (", ");
+    }
+
+    static juce::String driveOf (const PresetSetting& preset)
+    {
+        if (preset.state != nullptr)
+            for (auto* param : preset.state->getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == ZarvoIds::drive)
+                    return juce::String (param->getDoubleAttribute ("value"), 2);
+        return "-";
     }
 
     void typeName (const juce::String& name)
@@ -364,6 +398,110 @@ TEST_F (AmpTopBarTest, TheRealQuestionDeletesOnYesOnly)
     pumpMessages (20);
     EXPECT_TRUE (presetNamesOnDisk (0).isEmpty());
     EXPECT_EQ (model (0).presets.size(), 3u);
+}
+
+// Two instances on one settings folder (two plug-in instances, or the plug-in and the application): SAVE and
+// DELETE change only the preset they are about, in the file as it is then; each instance shows the other's
+// presets once it lists them again (editor opened, model changed, preset choice opened).
+TEST_F (AmpTopBarTest, TwoInstancesSaveAndDeleteWithoutErasingEachOthersPresets)
+{
+    ZarvoAudioProcessor second;
+    const struct EditorCloser
+    {
+        ZarvoAudioProcessor& p;
+        ~EditorCloser() { closeEditorOf (&p); }
+    } closesSecondEditor { second };
+    installFixtureModels (second, { 3, 2, 4 });
+    for (auto& m : second.ampModelList.amps)
+        m->userPresetFileOptions = SoundSettings::makeUserPresetFileOptions (m->name);
+    auto& barA = *bar;
+    auto& barB = answeredHere (dynamic_cast<ZarvoAudioProcessorEditor&> (*second.createEditorIfNeeded()).getTopBar());
+    const auto saveIn = [this] (AmpTopBar& topBar, ZarvoAudioProcessor& p, const juce::String& name, float drive) {
+        auto* parameter = p.parameterTree.getParameter (ZarvoIds::drive);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (drive));
+        bar = &topBar;
+        saveAs (name);
+    };
+    const auto withFactory = [] (const juce::String& users) { return "Preset 0, Preset 1, Preset 2, " + users; };
+
+    saveIn (barA, *processor, "Lead", 0.4f);
+    saveIn (barB, second, "Rhythm", 0.6f);
+    EXPECT_EQ (presetsOnDisk (0), "Lead 0.40, Rhythm 0.60");
+    EXPECT_EQ (listed (barB), withFactory ("Lead, Rhythm"));
+    EXPECT_EQ (barB.presetComboBox->getText(), "Rhythm");
+
+    // A's editor opened again lists B's preset; B deletes A's preset after listing it.
+    closeEditorOf (processor.get());
+    auto& reopenedA = answeredHere (openEditor().getTopBar());
+    EXPECT_EQ (listed (reopenedA), withFactory ("Lead, Rhythm"));
+    barB.presetComboBox->setSelectedId (4, juce::sendNotificationSync); // "Lead"
+    ASSERT_EQ (barB.presetComboBox->getText(), "Lead");
+    barB.deleteButton->triggerClick();
+    pumpMessages (5);
+    answer (1);
+    EXPECT_EQ (presetsOnDisk (0), "Rhythm 0.60");
+
+    // A saves again with "Lead" still listed: it stays deleted, and B's preset stays.
+    saveIn (reopenedA, *processor, "Solo", 0.8f);
+    EXPECT_EQ (presetsOnDisk (0), "Rhythm 0.60, Solo 0.80");
+    EXPECT_EQ (listed (reopenedA), withFactory ("Rhythm, Solo"));
+    EXPECT_EQ (reopenedA.presetComboBox->getText(), "Solo");
+
+    // B lists A's new preset after a model change and back.
+    barB.ampComboBox->setSelectedId (2, juce::sendNotificationSync);
+    pumpMessages (20);
+    barB.ampComboBox->setSelectedId (1, juce::sendNotificationSync);
+    pumpMessages (20);
+    EXPECT_EQ (listed (barB), withFactory ("Rhythm, Solo"));
+
+    // A file that cannot be read is left as it is: neither SAVE nor DELETE writes over it, and the lists stay.
+    const auto file = model (0).userPresetFileOptions.getDefaultFile();
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Presets\" val=\"&lt;Presets&gt;&lt;Pre"));
+    const auto bytes = file.loadFileAsString();
+    shownBoxes.clear();
+    saveIn (reopenedA, *processor, "Lost", 0.1f);
+    barB.presetComboBox->setSelectedId (4, juce::sendNotificationSync); // "Rhythm"
+    barB.deleteButton->triggerClick();
+    pumpMessages (5);
+    answer (1);
+    EXPECT_EQ (file.loadFileAsString(), bytes);
+    ASSERT_EQ (shownBoxes.size(), 3u); // the alert for the save, the question, the alert for the delete
+    EXPECT_TRUE (shownBoxes[0].getMessage().contains (file.getFullPathName()));
+    EXPECT_TRUE (shownBoxes[2].getMessage().contains (file.getFullPathName()));
+    EXPECT_EQ (listed (reopenedA), withFactory ("Rhythm, Solo"));
+    EXPECT_EQ (listed (barB), withFactory ("Rhythm, Solo"));
+}
+
+// Opening the preset choice lists the presets anew; a choice that showed no preset still shows none.
+TEST_F (AmpTopBarTest, OpeningThePresetChoiceListsWhatOtherInstancesSaved)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "the preset menu needs a display";
+
+    saveAs ("Mine");
+    SoundSettings other;
+    other.userPresetFileOptions = model (0).userPresetFileOptions;
+    ASSERT_TRUE (other.reloadUserPresets());
+    ASSERT_TRUE (other.saveNewUserPreset ("Theirs", std::make_shared<juce::XmlElement> (*model (0).presets[0]->state)));
+
+    EXPECT_EQ (bar->presetComboBox->getNumItems(), 4);
+    bar->presetComboBox->showPopup();
+    pumpMessages (5);
+    bar->presetComboBox->hidePopup();
+    EXPECT_EQ (bar->presetComboBox->getNumItems(), 5);
+    EXPECT_EQ (bar->presetComboBox->getItemText (4), "Theirs");
+    EXPECT_EQ (bar->presetComboBox->getText(), "Mine");
+
+    bar->showPresetNotSet();
+    ASSERT_EQ (other.presets.back()->name, "Theirs");
+    other.currentPresetIndex = (int) other.presets.size() - 1;
+    ASSERT_TRUE (other.deleteCurrentPreset());
+    bar->presetComboBox->showPopup();
+    pumpMessages (5);
+    bar->presetComboBox->hidePopup();
+    EXPECT_EQ (bar->presetComboBox->getNumItems(), 4);
+    EXPECT_EQ (bar->presetComboBox->getSelectedId(), 0);
+    EXPECT_EQ (bar->presetComboBox->getText(), "");
 }
 
 TEST_F (AmpTopBarTest, AFileThatCannotBeWrittenIsShownAndTheListStaysAsTheFileHoldsIt)

@@ -14,9 +14,12 @@
    impulse-response key anew; the window is moved, and closed with the chooser open: the application quits within
    a second. The file then holds the application's new keys and the other owner's new value; a third start shows
    the speaker's file unchanged (the chooser closed by quitting changed nothing).
-3. A corrupt settings file: the application starts with default settings (centred, the editor as on a first
+3. Two windows on one home folder, as two running instances: a user preset saved in each (typed names "Lead" and
+   "Rhythm"): the preset file holds both, after the first start's. DELETE in the first window, answered with Escape
+   ("No") and then with Return ("Yes"): only "Lead" goes, "Rhythm" of the other window stays. Both quit cleanly.
+4. A corrupt settings file: the application starts with default settings (centred, the editor as on a first
    start), says so once on the standard error, and quits on SIGTERM leaving the file as it was.
-4. A folder where the settings file belongs: it starts, says so once, and quits on SIGINT (Ctrl+C).
+5. A folder where the settings file belongs: it starts, says so once, and quits on SIGINT (Ctrl+C).
 
 Exit status 0 when every check passed, 1 when one failed, 77 (skipped) when an X tool is missing.
 """
@@ -41,6 +44,7 @@ CHOOSER = "Please select the IR file."
 AMP_CHOICE = (1116, 33, 200, 39)  # the top bar's model choice and buttons in the editor's design
 SAVE = (1395, 81, 46, 16)
 DELETE = (1447, 81, 58, 16)
+NAME_EDITOR = (1348, 41, 200, 26)
 QUIT_LIMIT = 1.0  # seconds from a quit request with the question open to the end of the process
 EXIT_LIMIT = 10.0  # seconds any quit may take before the check gives up on it
 SAME = 0.002  # at most this share of the editor's pixels may differ between two pictures of one state
@@ -295,12 +299,61 @@ def main():
             checks.quits(app, "third start: SIGTERM quits cleanly", EXIT_LIMIT)
             quiet_stderr(app, "third start", 0)
 
-        # 3. A corrupt settings file --------------------------------------------------------------------------
+        # 3. Two windows on one home folder -----------------------------------------------------------------
+        with xw.App(application, home, os.path.join(folder, "3-first-stderr.txt")) as first_app, \
+                xw.App(application, home, os.path.join(folder, "3-second-stderr.txt")) as second_app:
+            first_window, first_geometry = started(first_app, "two windows, the first")
+            second_window, second_geometry = started(second_app, "two windows, the second")
+            if first_window is None or second_window is None:
+                return 1
+
+            def save_typed(window, geometry, name):
+                """SAVE, the name typed into the name editor, Return: in the window on top of the other."""
+                area = xw.editor_area(geometry[2:])
+                xw.run("xdotool", "windowraise", window)
+                time.sleep(0.3)
+                xw.click(window, *xw.design_centre(area, SAVE))
+                time.sleep(0.3)
+                xw.click(window, *xw.design_centre(area, NAME_EDITOR))
+                xw.run("xdotool", "type", "--delay", "20", name)
+                xw.run("xdotool", "key", "Return")
+
+            save_typed(first_window, first_geometry, "Lead")
+            xw.wait_until(lambda: "Lead" in user_preset_names(home))
+            save_typed(second_window, second_geometry, "Rhythm")
+            xw.wait_until(lambda: "Rhythm" in user_preset_names(home))
+            check(user_preset_names(home) == ["Untitled", "Lead", "Rhythm"],
+                  "two windows: a preset saved in each, the file holds both", str(user_preset_names(home)))
+
+            # The first window's DELETE, answered in the real question box: Escape is "No", Return is "Yes".
+            area = xw.editor_area(first_geometry[2:])
+            for key, left in (("Escape", ["Untitled", "Lead", "Rhythm"]), ("Return", ["Untitled", "Rhythm"])):
+                xw.run("xdotool", "windowraise", first_window)
+                time.sleep(0.3)
+                xw.click(first_window, *xw.design_centre(area, DELETE))
+                question = xw.find_window("Are you sure?", 5, pid=first_app.process.pid)
+                if not check(question is not None, "two windows: DELETE in the first opens the question"):
+                    break
+                xw.run("import", "-window", question, os.path.join(folder, "3-question.png"))
+                xw.click(question, 5, 5)  # the box takes the keys once it has the focus
+                xw.run("xdotool", "key", key)
+                xw.wait_until(lambda: not xw.find_windows("^Are you sure\\?$"))
+                xw.wait_until(lambda: user_preset_names(home) == left)
+                check(user_preset_names(home) == left,
+                      "two windows: the question answered with %s leaves %s" % (key, ", ".join(left)),
+                      str(user_preset_names(home)))
+
+            for app, window, name in ((first_app, first_window, "first"), (second_app, second_window, "second")):
+                check(xw.request_close(window), "two windows: the close request is sent to the %s" % name)
+                checks.quits(app, "two windows: the %s quits cleanly" % name, EXIT_LIMIT)
+                quiet_stderr(app, "two windows, the %s" % name, 0)
+
+        # 4. A corrupt settings file --------------------------------------------------------------------------
         corrupt = b'<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="windowX" val="3'
         with open(settings, "wb") as f:
             f.write(corrupt)
-        with xw.App(application, home, os.path.join(folder, "3-stderr.txt")) as app:
-            window, geometry, defaults = started_centred(app, "corrupt file", "3-corrupt-file.png")
+        with xw.App(application, home, os.path.join(folder, "4-stderr.txt")) as app:
+            window, geometry, defaults = started_centred(app, "corrupt file", "4-corrupt-file.png")
             if window is None:
                 return 1
             share = xw.differing_share(first, defaults, xw.editor_area(geometry[2:]))
@@ -311,14 +364,14 @@ def main():
         with open(settings, "rb") as f:
             check(f.read() == corrupt, "corrupt file: the file is left as it was")
 
-        # 4. A folder in the settings file's place ----------------------------------------------------------
+        # 5. A folder in the settings file's place ----------------------------------------------------------
         os.remove(settings)
         os.makedirs(settings)
-        with xw.App(application, home, os.path.join(folder, "4-stderr.txt")) as app:
+        with xw.App(application, home, os.path.join(folder, "5-stderr.txt")) as app:
             window, geometry = started(app, "folder in place")
             if window is None:
                 return 1
-            xw.shot(window, os.path.join(folder, "4-folder-in-place.png"))
+            xw.shot(window, os.path.join(folder, "5-folder-in-place.png"))
             xw.request_quit_by_signal(app, signal.SIGINT)
             checks.quits(app, "folder in place: SIGINT quits cleanly", EXIT_LIMIT)
             quiet_stderr(app, "folder in place", 1)

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/PresetSetting.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <memory>
+#include <vector>
+
+// A model's user preset file as it is on disk at one moment: read when the object is made, changed preset by
+// preset, and written back in one go. Every running instance of the system (each plug-in instance, each
+// standalone application) keeps its own list of a model's presets, so a change is always made to the file as it
+// is now, never by writing a list over it: what other instances stored meanwhile stays, and so does whatever
+// the file holds beside the presets (other keys, other elements in its "Presets" value).
+class UserPresetFile
+{
+public:
+    static constexpr const char* presetsKey = "Presets";
+
+    explicit UserPresetFile (const juce::PropertiesFile::Options& options);
+
+    // False when the file exists but cannot be read (no properties file, a folder in its place) or its
+    // "Presets" value is no XML document. Such a file is never written: it may hold presets this build cannot
+    // read, and the user's presets are worth more than a save.
+    bool isReadable() const noexcept { return readable; }
+
+    // The user presets the file holds, in its order. An element that is no `Preset` (letter case ignored) or
+    // has no state is skipped. Each is a new record with isUserPreset set.
+    std::vector<std::shared_ptr<PresetSetting>> readPresets() const;
+
+    // Adds the preset as the file's last one.
+    void append (const PresetSetting& preset);
+
+    // Removes the file's first preset with this name and an equal state; false when the file has none.
+    bool remove (const PresetSetting& preset);
+
+    // Writes the file as it is now; false when it cannot be read (nothing is written) or cannot be written.
+    bool write();
+
+    juce::File getFile() const { return file.getFile(); }
+
+    // Whether a preset record is the one a file element stores: the same name and an equal state.
+    static bool sameEntry (const PresetSetting& a, const PresetSetting& b);
+
+private:
+    static juce::PropertiesFile::Options withoutTimedSaving (juce::PropertiesFile::Options options);
+
+    juce::PropertiesFile file;
+    std::unique_ptr<juce::XmlElement> presets;
+    bool readable = false;
+
+    JUCE_DECLARE_NON_COPYABLE (UserPresetFile)
+};
