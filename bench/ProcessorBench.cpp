@@ -1,7 +1,9 @@
 // Measures what the processor costs: CPU time of processBlock divided by the audio time it produced
 // (the real-time fraction of one core), and nanoseconds per sample, for a table of configurations.
 
+#include "engine/StageClock.h"
 #include "engine/ZarvoAudioProcessor.h"
+#include "engine/convolution/UserImpulseResponseFile.h"
 #include "model/ZarvoConstants.h"
 #include "ReferenceGuitar.h"
 
@@ -44,6 +46,8 @@ struct Scenario
 {
     std::string name;
     std::function<void (ZarvoAudioProcessor&)> apply;
+    // When set, the warm-up goes on until it holds (user files are read and loaded on other threads).
+    std::function<bool (ZarvoAudioProcessor&)> ready = {};
 };
 
 struct Result
@@ -76,11 +80,40 @@ public:
         scenario.apply (processor);
 
         // Warm up: let impulse responses load on the background thread and be swapped in.
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 10 || (scenario.ready && ! scenario.ready (processor) && i < 600); ++i)
         {
             run (rate * 0.05);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         }
+        if (scenario.ready && ! scenario.ready (processor))
+            std::printf ("warning: %s did not get ready in the warm-up\n", scenario.name.c_str());
+    }
+
+    // Times every call over about `seconds` of audio with the stage clock attached: the call's time on the wall
+    // clock and as the thread's CPU time (which leaves out the time the thread was not running), in
+    // microseconds, and its stages' times on the wall clock in `stages` (StageClock::count per call).
+    void timeCalls (double seconds, std::vector<double>& calls, std::vector<double>& cpuCalls, std::vector<double>& stages)
+    {
+        StageClock clock;
+        processor.engineChain.stageClock = &clock;
+        calls.clear();
+        cpuCalls.clear();
+        stages.clear();
+        for (long done = 0; done < (long) (rate * seconds);)
+        {
+            const int n = fill();
+            clock.clear();
+            const double cpuStart = threadCpuSeconds();
+            const auto start = StageClock::now();
+            processor.processBlock (buffer, midi);
+            const auto end = StageClock::now();
+            cpuCalls.push_back ((threadCpuSeconds() - cpuStart) * 1.0e6);
+            calls.push_back ((double) (end - start) * 1.0e-3);
+            for (auto ns : clock.nanoseconds)
+                stages.push_back ((double) ns * 1.0e-3);
+            done += n;
+        }
+        processor.engineChain.stageClock = nullptr;
     }
 
     // CPU seconds per sample over about `seconds` of audio.
@@ -98,16 +131,23 @@ private:
         long done = 0;
         while (done < (long) samples)
         {
-            const int n = blockSizeAt (block, calls++);
-            buffer.setSize (2, n, false, false, true);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, input[(position + (size_t) i) % input.size()]);
-            position += (size_t) n;
+            const int n = fill();
             processor.processBlock (buffer, midi);
             done += n;
         }
         return (double) done;
+    }
+
+    // The next call's input; returns its length.
+    int fill()
+    {
+        const int n = blockSizeAt (block, calls++);
+        buffer.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, input[(position + (size_t) i) % input.size()]);
+        position += (size_t) n;
+        return n;
     }
 
     const double rate;
@@ -161,6 +201,194 @@ void applyEverythingOn (ZarvoAudioProcessor& p)
                       ZarvoIds::chorusOn, ZarvoIds::cabOn, ZarvoIds::fx })
         setParameter (p, id, 1.0f);
     setParameter (p, ZarvoIds::micsCrossfader, 0.5f); // both microphones sound
+}
+
+// Both cabinet slots on a user response of the longest length the cabinet takes, written into `folder`.
+Scenario longUserResponses (const std::string& folder)
+{
+    const juce::File file (juce::String (folder) + "/longest-response.wav");
+    if (! file.existsAsFile())
+    {
+        // Ten seconds of decaying noise at 48 kHz, 24 bits.
+        const double rate = 48000.0;
+        const int length = (int) (UserImpulseResponseFile::maxSeconds * rate);
+        juce::AudioBuffer<float> response (1, length);
+        juce::Random random (35);
+        for (int i = 0; i < length; ++i)
+            response.setSample (0, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f * std::exp (-3.0f * (float) i / (float) rate));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 24, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (response, 0, length);
+    }
+
+    const auto path = file.getFullPathName();
+    return { "everything on, long user responses",
+             [path] (ZarvoAudioProcessor& p) {
+                 applyEverythingOn (p);
+                 p.cabMicSettingsModel.setUserIrFile (CabMicSettingsModel::cab1, path);
+                 p.cabMicSettingsModel.setUserIrFile (CabMicSettingsModel::cab2, path);
+             },
+             [] (ZarvoAudioProcessor& p) {
+                 const auto& microphones = p.engineChain.cabSimEngine.microphones;
+                 for (int slot = 0; slot < 2; ++slot)
+                 {
+                     const auto* user = microphones.currentUserConvolution (slot);
+                     if (microphones.targetOf (slot) != CabSlotPlayback::user || ! microphones.isSettled (slot)
+                         || user == nullptr || user->getCurrentIRSize() < 100000)
+                         return false;
+                 }
+                 return true;
+             } };
+}
+
+// The machine's own share of the slowest calls: a fixed piece of arithmetic as long as `microseconds`, timed on
+// the wall clock `count` times. Whatever its slow calls add (interrupts, other processes, a virtual machine's
+// neighbours) falls on the processor's calls alike.
+std::vector<double> timeFixedWork (double microseconds, size_t count)
+{
+    const auto work = [] (long iterations) {
+        float x = 1.0f;
+        for (long i = 0; i < iterations; ++i)
+            x = x * 0.999999f + 1.0e-7f;
+        volatile float sink = x;
+        (void) sink;
+    };
+    long iterations = 1000;
+    for (;;)
+    {
+        const auto start = StageClock::now();
+        work (iterations);
+        const double spent = (double) (StageClock::now() - start) * 1.0e-3;
+        if (spent > 200.0 || iterations > (1L << 30))
+        {
+            iterations = std::max (1L, (long) ((double) iterations * microseconds / spent));
+            break;
+        }
+        iterations *= 2;
+    }
+    std::vector<double> times;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto start = StageClock::now();
+        work (iterations);
+        times.push_back ((double) (StageClock::now() - start) * 1.0e-3);
+    }
+    return times;
+}
+
+// The distribution of single calls: for each case, every call timed on the wall clock, the median, 99th and
+// 99.9th percentile and the slowest, the slowest as a share of the block's duration; the same as the thread's
+// CPU time; a fixed piece of work as long as the median call, timed as often (the machine's noise); then where
+// the time of the slowest calls goes, stage by stage, against the median call. `runs` runs per case, each hosted afresh; the
+// stage view is the run with the fastest slowest call.
+void printCallTimes (const std::vector<Scenario>& scenarios, double seconds, int runs,
+                     const std::function<bool (const std::string&)>& wanted)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    const Case cases[] = { { 44100.0, 32 }, { 48000.0, 32 }, { 96000.0, 32 }, { 48000.0, 64 }, { 48000.0, 128 } };
+
+    const auto quantile = [] (std::vector<double> values, double q) {
+        std::sort (values.begin(), values.end());
+        return values[std::min (values.size() - 1, (size_t) (q * (double) values.size()))];
+    };
+
+    for (const auto& scenario : scenarios)
+        for (const auto& c : cases)
+        {
+            const auto line = scenario.name + " " + std::to_string ((int) c.rate) + " " + std::to_string (c.block);
+            if (! wanted (line))
+                continue;
+
+            const double blockMicroseconds = c.block / c.rate * 1.0e6;
+            std::printf ("\n%s, %.0f Hz / %d samples (block %.0f us), %.0f s of audio per run, per call:\n",
+                         scenario.name.c_str(), c.rate, c.block, blockMicroseconds, seconds);
+            std::printf ("  %4s %6s %9s %9s %9s %9s %9s %9s %9s %10s %9s\n", "run", "clock", "mean us", "median", "99th",
+                         "99.9th", "slowest", "99.9/med", "slow/med", "slow/block", "realtime");
+            std::vector<double> bestCalls, bestStages;
+            double bestSlowest = 1.0e300;
+            for (int run = 0; run < runs; ++run)
+            {
+                std::vector<double> calls, cpuCalls, stages;
+                {
+                    HostedProcessor hosted (scenario, c.rate, c.block, 0);
+                    hosted.timeCalls (seconds, calls, cpuCalls, stages);
+                }
+                double slowest = 0.0;
+                auto fixed = timeFixedWork (quantile (calls, 0.5), calls.size());
+                for (const std::vector<double>* times : { &calls, &cpuCalls, &fixed })
+                {
+                    double total = 0.0;
+                    for (double t : *times)
+                        total += t;
+                    const double mean = total / (double) times->size();
+                    const double med = quantile (*times, 0.5), p99 = quantile (*times, 0.99), p999 = quantile (*times, 0.999);
+                    const double worst = *std::max_element (times->begin(), times->end());
+                    std::printf ("  %4d %6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.1f%% %8.2f%%\n", run + 1,
+                                 times == &calls ? "wall" : times == &cpuCalls ? "cpu" : "fixed", mean, med, p99, p999, worst, p999 / med, worst / med,
+                                 worst / blockMicroseconds * 100.0, mean / blockMicroseconds * 100.0);
+                    if (times == &calls)
+                        slowest = worst;
+                }
+                std::fflush (stdout);
+                if (slowest < bestSlowest)
+                {
+                    bestSlowest = slowest;
+                    bestCalls = std::move (calls);
+                    bestStages = std::move (stages);
+                }
+            }
+
+            // Every call of that run for a closer look: one line per call, its time and then its stages' times.
+            if (const char* folder = std::getenv ("ZARVO_BENCH_CALLS"))
+            {
+                juce::String fileName (line);
+                juce::File file (juce::String (folder) + "/" + fileName.replaceCharacters (" ,", "__") + ".txt");
+                juce::FileOutputStream out (file);
+                if (out.openedOk())
+                {
+                    out.setPosition (0);
+                    out.truncate();
+                    for (size_t i = 0; i < bestCalls.size(); ++i)
+                    {
+                        juce::String text (bestCalls[i], 3);
+                        for (int stage = 0; stage < StageClock::count; ++stage)
+                            text << " " << juce::String (bestStages[i * StageClock::count + (size_t) stage], 3);
+                        out.writeText (text + "\n", false, false, nullptr);
+                    }
+                }
+            }
+
+            // The slowest 0.1 % of calls (at least five), the median of each stage over all calls, the slowest call.
+            std::vector<size_t> order (bestCalls.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return bestCalls[a] > bestCalls[b]; });
+            const size_t slowCount = std::max<size_t> (5, order.size() / 1000);
+            std::printf ("  stages (us) in run with the fastest slowest call: %12s %14s %12s\n", "median", "slowest 0.1%",
+                         "slowest");
+            for (int stage = 0; stage < StageClock::count; ++stage)
+            {
+                std::vector<double> all;
+                all.reserve (bestCalls.size());
+                for (size_t i = 0; i < bestCalls.size(); ++i)
+                    all.push_back (bestStages[i * StageClock::count + (size_t) stage]);
+                double slowMean = 0.0;
+                for (size_t k = 0; k < slowCount; ++k)
+                    slowMean += all[order[k]];
+                slowMean /= (double) slowCount;
+                const double worst = all[order[0]];
+                if (slowMean < 0.05 && worst < 0.05 && quantile (all, 0.5) < 0.05)
+                    continue;
+                std::printf ("    %-46s %12.2f %14.2f %12.2f\n", StageClock::name (stage), quantile (all, 0.5), slowMean, worst);
+            }
+            std::fflush (stdout);
+        }
 }
 
 // Where the time goes: every stage of the chain timed on its own, in chain order on the same signal, at
@@ -289,9 +517,12 @@ int main (int argc, char** argv)
     // only the preparation table; --host-maximum N: every case also prepared with a maximum of N samples (8192
     // when N is left out) and sent the same blocks, and sent blocks of changing sizes below it; --convolutions:
     // only the table of convolution options; --amp: only the amplifier node's table; --stages: only the cost of
-    // every stage on its own.
+    // every stage on its own; --calls: only the distribution of single calls' times and the stages of the slowest
+    // calls, --runs N times per case (3 when left out); with ZARVO_BENCH_CALLS=FOLDER it also writes every call of
+    // the run shown into a file per case there (its time, then its stages' times, in microseconds).
     bool quick = false, shortResponses = false, editorCosts = false, preparation = false, convolutions = false,
-         ampNode = false, stagesOnly = false;
+         ampNode = false, stagesOnly = false, callTimes = false;
+    int runs = 3;
     int hostMaximum = 0;
     juce::String only;
     for (int a = 1; a < argc; ++a)
@@ -313,6 +544,10 @@ int main (int argc, char** argv)
             ampNode = true;
         else if (arg == "--stages")
             stagesOnly = true;
+        else if (arg == "--calls")
+            callTimes = true;
+        else if (arg == "--runs" && a + 1 < argc)
+            runs = std::max (1, juce::String (argv[++a]).getIntValue());
         else if (arg == "--host-maximum")
             hostMaximum = (a + 1 < argc && juce::String (argv[a + 1]).getIntValue() > 0) ? juce::String (argv[++a]).getIntValue()
                                                                                          : 8192;
@@ -403,6 +638,19 @@ int main (int argc, char** argv)
     const double rates[] = { 44100.0, 48000.0 };
     const int blocks[] = { 32, 64, 128, 256, 512, 1024 };
     const auto wanted = [&only] (const std::string& line) { return only.isEmpty() || juce::String (line).contains (only); };
+
+    if (callTimes)
+    {
+        auto callScenarios = std::vector<Scenario> (scenarios.begin(), scenarios.begin() + 2);
+        callScenarios.push_back (longUserResponses (home.path));
+        callScenarios.push_back ({ "everything on, tuner shown", [] (ZarvoAudioProcessor& p) {
+                                      applyEverythingOn (p);
+                                      p.tunerActive.store (true);
+                                  } });
+        printCallTimes (callScenarios, quick ? 5.0 : 20.0, runs, wanted);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
 
     if (hostMaximum > 0)
     {

@@ -43,12 +43,17 @@ void EngineChain::processInputStage (juce::AudioBuffer<float>& buffer)
 
 void EngineChain::processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    StageLap lap (stageClock);
     processInputStage (buffer);
     levelMeter->measureBlock (buffer);
+    lap (StageClock::inputStage);
     preAmpEngine.process (buffer);
-    processAmpGraph (buffer, midi);
+    lap (StageClock::preAmpPedals);
+    processAmpGraph (buffer, midi, lap);
     cabSimEngine.process (buffer);
+    lap (StageClock::cabinet);
     postAmpMonoEngine.process (buffer);
+    lap (StageClock::chorusAndDelay);
 }
 
 void EngineChain::prepareStages (double hostRate)

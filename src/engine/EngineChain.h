@@ -4,6 +4,7 @@
 #include "engine/ConvertedOutputQueue.h"
 #include "engine/IRSlotDescriptor.h"
 #include "engine/LevelMeterSource.h"
+#include "engine/StageClock.h"
 #include "engine/StrippedSampler.h"
 #include "engine/cabinet/CabSimEngine.h"
 #include "engine/effects/PostAmpMonoEffectsEngine.h"
@@ -71,6 +72,7 @@ public:
     void prepareAmpGraph();
     void setAmpGraphSoundSettings (const std::shared_ptr<SoundSettings>& model);
     void processAmpGraph (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void processAmpGraph (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, StageLap& lap);
     double getAmpGraphLatency() const noexcept;
 
     AmpModelList* ampModelList = nullptr;
@@ -115,6 +117,9 @@ public:
     int conversionLatency = 0;
     int hostPieceLimit = 0;
     juce::MidiBuffer noMidi;
+
+    // The benchmark's clock for single calls; null in use.
+    StageClock* stageClock = nullptr;
 
     static constexpr int initialInternalBufferSize = 64768;
     static constexpr int maxStageBlockSize = 512;

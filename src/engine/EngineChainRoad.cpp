@@ -134,6 +134,7 @@ void EngineChain::processConvertedPiece (float* samples, int numSamples, juce::M
 
     // Everything the up-converter cannot place in one stage piece stays offered and goes round again, so no
     // input sample is dropped; the converters keep their filter state from piece to piece.
+    StageLap lap (stageClock);
     up.inp_data = samples;
     up.inp_count = (unsigned int) numSamples;
     bool firstChunk = true;
@@ -142,12 +143,14 @@ void EngineChain::processConvertedPiece (float* samples, int numSamples, juce::M
         up.out_data = internal;
         up.out_count = (unsigned int) stageBlockSize;
         up.process();
+        lap (StageClock::rateConversion);
         const int produced = stageBlockSize - (int) up.out_count;
         if (produced <= 0)
             break;
 
         juce::AudioBuffer<float> view (&internal, 1, produced);
         stages (context, view, firstChunk ? midi : emptyMidi());
+        lap.restart();
         firstChunk = false;
 
         down.inp_data = internal;
@@ -159,7 +162,9 @@ void EngineChain::processConvertedPiece (float* samples, int numSamples, juce::M
             down.process();
             convertedOutput.commit (convertedOutput.freeSpace() - (int) down.out_count);
         }
+        lap (StageClock::rateConversion);
     }
 
     convertedOutput.pop (samples, numSamples);
+    lap (StageClock::rateConversion);
 }

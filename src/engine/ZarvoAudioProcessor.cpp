@@ -121,6 +121,7 @@ void ZarvoAudioProcessor::processOrBypass (juce::AudioBuffer<float>& buffer, juc
 void ZarvoAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
+    StageLap lap (engineChain.stageClock);
 
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
@@ -133,7 +134,11 @@ void ZarvoAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::
 
     // The tuner hears the host's first channel as it came in, at the host rate.
     if (tunerActive.load (std::memory_order_relaxed) && buffer.getNumChannels() > 0)
+    {
+        lap (StageClock::rest);
         tunerEngine.feed (buffer.getReadPointer (0), n);
+        lap (StageClock::tuner);
+    }
 
     // Take the right input only when there is one: a mono input bus has nothing in channel 1.
     const bool wantRight = engineChain.inputSwitchValue->load (std::memory_order_relaxed) > 0.5f;
@@ -143,18 +148,23 @@ void ZarvoAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::
     {
         float* view = buffer.getWritePointer (inputChannel);
         hostBypass.capture (view, n);
+        lap (StageClock::rest);
         engineChain.processHostBlock (view, n, midi);
+        lap.restart();
 
         if (buffer.getNumChannels() >= 2)
             buffer.copyFrom (1 - inputChannel, 0, buffer, inputChannel, 0, n);
     }
 
     // The reverb runs at the host rate on the output channels.
+    lap (StageClock::rest);
     engineChain.postAmpStereoEngine.process (buffer);
+    lap (StageClock::reverb);
 
     applyOutputMute (buffer);
 
     hostBypass.mix (buffer, numOutputs, bypassed);
+    lap (StageClock::rest);
 }
 
 void ZarvoAudioProcessor::applyOutputMute (juce::AudioBuffer<float>& buffer)

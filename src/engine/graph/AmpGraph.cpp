@@ -164,8 +164,17 @@ void EngineChain::setAmpGraphSoundSettings (const std::shared_ptr<SoundSettings>
 
 void EngineChain::processAmpGraph (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    for (auto* node : nodes)
-        node->getProcessor()->processBlock (buffer, midi);
+    StageLap lap (nullptr);
+    processAmpGraph (buffer, midi, lap);
+}
+
+void EngineChain::processAmpGraph (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, StageLap& lap)
+{
+    for (int n = 0; n < nodes.size(); ++n)
+    {
+        nodes.getObjectPointerUnchecked (n)->getProcessor()->processBlock (buffer, midi);
+        lap (StageClock::gainNode + std::min (n, StageClock::graphNodes - 1));
+    }
 }
 
 double EngineChain::getAmpGraphLatency() const noexcept
