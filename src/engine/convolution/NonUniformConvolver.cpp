@@ -58,18 +58,30 @@ double levelCost (int blockSize, int partitions) noexcept
 //==============================================================================
 // One level: the part of the response from `offset` on, in `partitions` blocks of `blockSize`, convolved
 // by uniformly partitioned overlap-save with transforms of 2 * blockSize points.
+//
+// A level whose part starts at least two blocks in does not need an input block's result before a whole
+// block later: its work for a block (the input's transform, the products, the inverse transform) is spread
+// over the calls of the next block in steps, and what it computed becomes the output when that block ends.
+// The first level, whose part starts one block in, works in the call that completes its block: that block is
+// the smallest, so the work is small.
 struct NonUniformConvolver::FrequencyLevel
 {
     FrequencyLevel (const float* response, int length, int offsetIn, int blockSizeIn, int partitionsIn)
         : blockSize (blockSizeIn), partitions (partitionsIn), offset (offsetIn), bins (paddedBins (blockSizeIn)),
+          spread (offsetIn >= 2 * blockSizeIn),
           transform (2 * blockSizeIn),
-          // The input spectra from the current block back to the oldest one a partition needs.
-          ringSize (partitionsIn + offsetIn / blockSizeIn - 1),
+          // The input spectra from the newest block back to the oldest one a partition needs: partition p acts
+          // on the input block offset/B + p blocks before the output block, and the newest is one block before
+          // the output block (two when spread).
+          lag (offsetIn / blockSizeIn - (spread ? 2 : 1)),
+          ringSize (partitionsIn + lag),
+          transformSteps (transform.numSteps()),
+          totalSteps (2 * transformSteps + partitionsIn),
           responseSpectra ((size_t) (2 * partitionsIn * bins), 0.0f),
           inputSpectra ((size_t) (2 * ringSize * bins), 0.0f),
           sum ((size_t) (2 * bins), 0.0f),
           timeBuffer ((size_t) (2 * blockSizeIn), 0.0f),
-          output ((size_t) blockSizeIn, 0.0f)
+          outputs ((size_t) (spread ? 2 : 1) * (size_t) blockSizeIn, 0.0f)
     {
         // Each partition zero-padded to 2B points; the inverse transform's 1/2B goes into it.
         const float scale = 1.0f / (float) (2 * blockSize);
@@ -83,6 +95,7 @@ struct NonUniformConvolver::FrequencyLevel
             transform.forward (timeBuffer.data(), responseRe (p), responseIm (p));
         }
         std::fill (timeBuffer.begin(), timeBuffer.end(), 0.0f);
+        reset();
     }
 
     float* responseRe (int p) noexcept { return responseSpectra.data() + (size_t) (2 * p * bins); }
@@ -90,41 +103,83 @@ struct NonUniformConvolver::FrequencyLevel
     float* inputRe (int slot) noexcept { return inputSpectra.data() + (size_t) (2 * slot * bins); }
     float* inputIm (int slot) noexcept { return inputRe (slot) + bins; }
 
-    // At the end of an input block: `recent` points at the last 2B input samples. Transforms them, and makes
-    // the output of the next B samples from every partition's share.
+    // This level's share of the current block's output.
+    const float* output() const noexcept { return outputs.data() + (size_t) (reading * blockSize); }
+
+    // At the end of an input block: `recent` points at the last 2B input samples. A spread level finishes what
+    // it computed during the block that ends, which becomes its output, and starts on the new input; the
+    // first level makes the output of the next B samples at once.
     void completeBlock (const float* recent) noexcept
     {
-        newest = (newest + 1) % ringSize;
-        transform.forward (recent, inputRe (newest), inputIm (newest));
-
-        // Partition p acts on the input block offset/B + p blocks before the one about to start: the current
-        // block (newest) for the first partition when offset is one block.
-        const int delay = offset / blockSize - 1;
-        float* sumRe = sum.data();
-        float* sumIm = sum.data() + bins;
-        for (int p = 0; p < partitions; ++p)
+        if (spread)
         {
-            const int slot = ((newest - delay - p) % ringSize + ringSize) % ringSize;
-            multiplySpectra (inputRe (slot), inputIm (slot), responseRe (p), responseIm (p), sumRe, sumIm, bins, p > 0);
+            runSteps (totalSteps);
+            reading = 1 - reading;
         }
+        newest = (newest + 1) % ringSize;
+        transform.forwardStep (0, recent, inputRe (newest), inputIm (newest)); // reads the input: it moves on
+        done = 1;
+        if (! spread)
+            runSteps (totalSteps);
+    }
 
-        transform.inverse (sumRe, sumIm, timeBuffer.data());
-        std::memcpy (output.data(), timeBuffer.data() + blockSize, (size_t) blockSize * sizeof (float));
+    // A spread level, `elapsed` samples (0 < elapsed < B) into a block: its steps so far in proportion.
+    void advance (int elapsed) noexcept
+    {
+        runSteps (1 + (int) (((long long) (totalSteps - 1) * elapsed + blockSize - 1) / blockSize));
     }
 
     void reset() noexcept
     {
         std::fill (inputSpectra.begin(), inputSpectra.end(), 0.0f);
-        std::fill (output.begin(), output.end(), 0.0f);
+        std::fill (outputs.begin(), outputs.end(), 0.0f);
         newest = 0;
+        reading = 0;
+        done = totalSteps; // nothing under way
     }
 
     const int blockSize, partitions, offset, bins;
+    const bool spread;
+
+private:
+    void runSteps (int target) noexcept
+    {
+        for (; done < target; ++done)
+            step (done);
+    }
+
+    // Step s of a block's work, in order: the input's transform, each partition's product (the first one
+    // sets the sum, the others add to it), the inverse transform into the output being computed.
+    void step (int s) noexcept
+    {
+        float* sumRe = sum.data();
+        float* sumIm = sum.data() + bins;
+        if (s < transformSteps)
+        {
+            transform.forwardStep (s, nullptr, inputRe (newest), inputIm (newest));
+            return;
+        }
+        s -= transformSteps;
+        if (s < partitions)
+        {
+            const int slot = ((newest - lag - s) % ringSize + ringSize) % ringSize;
+            multiplySpectra (inputRe (slot), inputIm (slot), responseRe (s), responseIm (s), sumRe, sumIm, bins, s > 0);
+            return;
+        }
+        s -= partitions;
+        transform.inverseStep (s, sumRe, sumIm, timeBuffer.data());
+        if (s == transformSteps - 1)
+        {
+            float* target = outputs.data() + (size_t) ((spread ? 1 - reading : reading) * blockSize);
+            std::memcpy (target, timeBuffer.data() + blockSize, (size_t) blockSize * sizeof (float));
+        }
+    }
+
     zarvo::fft::RealTransform transform;
-    const int ringSize;
+    const int lag, ringSize, transformSteps, totalSteps;
     std::vector<float> responseSpectra, inputSpectra, sum, timeBuffer;
-    std::vector<float> output; // this level's share of the current block's output
-    int newest = 0;
+    std::vector<float> outputs; // the output being read, and (spread) the one being computed
+    int newest = 0, reading = 0, done = 0;
 };
 
 //==============================================================================
@@ -134,12 +189,13 @@ std::vector<NonUniformConvolver::Level> NonUniformConvolver::layoutFor (int leng
     if (length <= headLength)
         return best;
 
-    // Every candidate: levels of 64, 256, 1024 ... holding three partitions each (up to the next level's block),
-    // the last one holding the rest. The cheapest by the model wins.
+    // Every candidate: levels of 64, 256, 1024 ... each holding the partitions up to two blocks of the next
+    // level (so that the next level has a whole block of time for its work), the last one holding the rest.
+    // The cheapest by the model wins.
     double bestCost = 1.0e300;
     std::vector<Level> candidate;
     double sharedCost = 0.0; // of the levels before the last
-    for (int block = headLength, start = headLength; block <= maxBlockSize && start < length; start += 3 * block, block *= 4)
+    for (int block = headLength, start = headLength; block <= maxBlockSize && start < length; block *= 4)
     {
         const int rest = (length - start + block - 1) / block;
         const double cost = sharedCost + levelCost (block, rest);
@@ -149,8 +205,11 @@ std::vector<NonUniformConvolver::Level> NonUniformConvolver::layoutFor (int leng
             best = candidate;
             best.push_back ({ block, rest });
         }
-        candidate.push_back ({ block, 3 });
-        sharedCost += levelCost (block, 3);
+        const int nextStart = 2 * 4 * block;
+        const int partitions = (nextStart - start) / block;
+        candidate.push_back ({ block, partitions });
+        sharedCost += levelCost (block, partitions);
+        start = nextStart;
     }
     return best;
 }
@@ -230,13 +289,18 @@ void NonUniformConvolver::processChunk (const float* input, float* output, int n
         std::memset (output, 0, (size_t) n * sizeof (float));
 
     for (auto& level : levels)
-        addTo (output, level->output.data() + time % level->blockSize, n);
+        addTo (output, level->output() + time % level->blockSize, n);
 
     writeIndex += n;
     time += n;
     for (auto& level : levels)
-        if (time % level->blockSize == 0)
+    {
+        const int elapsed = (int) (time % level->blockSize);
+        if (elapsed == 0)
             level->completeBlock (history.data() + writeIndex - 2 * level->blockSize);
+        else if (level->spread)
+            level->advance (elapsed);
+    }
 
     if (time % largestBlock == 0)
         time = 0;

@@ -14,14 +14,16 @@
 // frequency-domain partitions whose blocks grow along the response. A level of block B holds the part of the
 // response that starts B or more samples in, so its result for the next B samples is complete as soon as the
 // current B input samples are in: each level transforms once per B input samples, whatever the calls, and the
-// output is the plain convolution, without delay, to float rounding.
+// output is the plain convolution, without delay, to float rounding. Every level but the first starts two of
+// its blocks into the response or later, so its result for a block is needed only a block after its input is
+// in: its work is spread evenly over the calls of that block instead of falling into the one call that
+// completes the input, and no call pays for more samples' work than it brings (plus the smallest level's).
 class NonUniformConvolver
 {
 public:
     // The taps played directly; also the smallest level's block.
     static constexpr int headLength = 64;
-    // The largest block a level gets: its transform runs in the call that completes a block, so this bounds
-    // the work of any single call.
+    // The largest block a level gets (the bound on the history kept and the transform sizes).
     static constexpr int maxBlockSize = 4096;
 
     // One level of the layout: its block size and how many partitions of that size it holds.
@@ -32,7 +34,7 @@ public:
     };
 
     // The levels for a response of `length` samples (the head aside), chosen for the lowest cost per sample:
-    // blocks that grow by four, each level holding the three partitions before the next level's block size, the
+    // blocks that grow by four, each level holding the partitions up to twice the next level's block size, the
     // last level the rest of the response.
     static std::vector<Level> layoutFor (int length);
 

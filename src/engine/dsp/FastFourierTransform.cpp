@@ -33,6 +33,17 @@ ComplexTransform::ComplexTransform (int size) : m (isPowerOfTwo (size) ? size : 
                 twiddleIm.push_back ((float) std::sin (angle));
             }
     }
+
+    // Stockham's passes: radix 4 while a sub-transform has four points or more, then one radix-2 pass when
+    // the size is an odd power of two.
+    int stride = 1, length = m, offset = 0;
+    for (; length >= 4; length /= 4, stride *= 4)
+    {
+        passes.push_back ({ 4, length, stride, offset });
+        offset += 3 * (length / 4);
+    }
+    if (length == 2)
+        passes.push_back ({ 2, 2, stride, offset });
 }
 
 namespace
@@ -115,22 +126,29 @@ void radix4FirstPass (int quarter, const float* __restrict xr, const float* __re
 
 void ComplexTransform::forward (float* re, float* im, float* workRe, float* workIm) const noexcept
 {
-    // Stockham's self-sorting decimation in frequency: every pass reads one pair of arrays and writes the
-    // other, so the result comes out in natural order without a bit-reversal pass, and the innermost loop runs
-    // over contiguous values once the stride reaches the vector width. Radix-4 passes, and one radix-2 pass at
-    // the end when the size is an odd power of two.
-    float* xr = re;
-    float* xi = im;
-    float* yr = workRe;
-    float* yi = workIm;
-    const float* wr = twiddleRe.data();
-    const float* wi = twiddleIm.data();
-    int stride = 1;
-    int length = m;
+    for (int index = 0; index < numPasses(); ++index)
+        forwardPass (index, re, im, workRe, workIm);
+}
 
-    for (; length >= 4; length /= 4)
+void ComplexTransform::forwardPass (int index, float* re, float* im, float* workRe, float* workIm) const noexcept
+{
+    // Stockham's self-sorting decimation in frequency: every pass reads one pair of arrays and writes the
+    // other (the even passes read re/im, the odd ones the work arrays), so the result comes out in natural
+    // order without a bit-reversal pass, and the innermost loop runs over contiguous values once the stride
+    // reaches the vector width.
+    const bool fromWork = (index & 1) != 0;
+    const float* xr = fromWork ? workRe : re;
+    const float* xi = fromWork ? workIm : im;
+    float* yr = fromWork ? re : workRe;
+    float* yi = fromWork ? im : workIm;
+    const auto& pass = passes[(size_t) index];
+    const int stride = pass.stride;
+
+    if (pass.radix == 4)
     {
-        const int quarter = length / 4;
+        const int quarter = pass.length / 4;
+        const float* wr = twiddleRe.data() + pass.twiddleOffset;
+        const float* wi = twiddleIm.data() + pass.twiddleOffset;
         if (stride == 1)
         {
             radix4FirstPass (quarter, xr, xi, yr, yi, wr, wi);
@@ -147,15 +165,8 @@ void ComplexTransform::forward (float* re, float* im, float* workRe, float* work
                               yr + out + 3 * stride, yi + out + 3 * stride, w);
             }
         }
-
-        wr += 3 * quarter;
-        wi += 3 * quarter;
-        stride *= 4;
-        std::swap (xr, yr);
-        std::swap (xi, yi);
     }
-
-    if (length == 2)
+    else
     {
         // The last pass of an odd power of two: two-point transforms, whose twiddle is 1.
         for (int q = 0; q < stride; ++q)
@@ -166,14 +177,13 @@ void ComplexTransform::forward (float* re, float* im, float* workRe, float* work
             yr[q + stride] = ar - br;
             yi[q + stride] = ai - bi;
         }
-        std::swap (xr, yr);
-        std::swap (xi, yi);
     }
 
-    if (xr != re)
+    // After an odd number of passes the result is in the work arrays.
+    if (index == numPasses() - 1 && ! fromWork)
     {
-        std::copy (xr, xr + m, re);
-        std::copy (xi, xi + m, im);
+        std::copy (workRe, workRe + m, re);
+        std::copy (workIm, workIm + m, im);
     }
 }
 
@@ -299,18 +309,38 @@ RealTransform::RealTransform (int size) : n (isPowerOfTwo (size) && size >= 2 ? 
     workIm.resize (m);
 }
 
-void RealTransform::forward (const float* input, float* outRe, float* outIm) const noexcept
+void RealTransform::forward (const float* input, float* re, float* im) const noexcept
+{
+    for (int step = 0; step < numSteps(); ++step)
+        forwardStep (step, input, re, im);
+}
+
+void RealTransform::inverse (const float* re, const float* im, float* output) const noexcept
+{
+    for (int step = 0; step < numSteps(); ++step)
+        inverseStep (step, re, im, output);
+}
+
+void RealTransform::forwardStep (int step, const float* input, float* outRe, float* outIm) const noexcept
 {
     // The even samples as real parts and the odd ones as imaginary parts make one complex transform of half
     // the size; its bins Z[k] and Z[m - k] separate into the even and odd halves' spectra, which combine into
     // the real signal's bins.
     const int m = n / 2;
-    for (int k = 0; k < m; ++k)
+    if (step == 0)
     {
-        zr[(size_t) k] = input[2 * k];
-        zi[(size_t) k] = input[2 * k + 1];
+        for (int k = 0; k < m; ++k)
+        {
+            zr[(size_t) k] = input[2 * k];
+            zi[(size_t) k] = input[2 * k + 1];
+        }
+        return;
     }
-    transform.forward (zr.data(), zi.data(), workRe.data(), workIm.data());
+    if (step <= transform.numPasses())
+    {
+        transform.forwardPass (step - 1, zr.data(), zi.data(), workRe.data(), workIm.data());
+        return;
+    }
 
     const float* r = zr.data();
     const float* i = zi.data();
@@ -335,30 +365,38 @@ void RealTransform::forward (const float* input, float* outRe, float* outIm) con
     }
 }
 
-void RealTransform::inverse (const float* inRe, const float* inIm, float* output) const noexcept
+void RealTransform::inverseStep (int step, const float* inRe, const float* inIm, float* output) const noexcept
 {
     // The reverse of the forward split: rebuild the half-size complex spectrum (even samples' spectrum plus
     // i times the odd samples'), transform it back, and read the even and odd samples off its real and
     // imaginary parts. Bins k and m - k again give two values at once: with E = X[k] + conj X[m-k] and
     // O = (X[k] - conj X[m-k]) e^{+2 pi i k / n}, Z[k] = E + i O and Z[m-k] = conj E + i conj O.
     const int m = n / 2;
-    const float* wr = twiddleRe.data();
-    const float* wi = twiddleIm.data();
-    for (int k = 1, j = m - 1; k <= j; ++k, --j)
+    if (step == 0)
     {
-        const float xr = inRe[k], xi = inIm[k], cr = inRe[j], ci = -inIm[j];
-        const float evenR = xr + cr, evenI = xi + ci;
-        const float dr = xr - cr, di = xi - ci;
-        const float oddR = dr * wr[k] + di * wi[k], oddI = di * wr[k] - dr * wi[k];
-        zr[(size_t) k] = evenR - oddI;
-        zi[(size_t) k] = evenI + oddR;
-        zr[(size_t) j] = evenR + oddI;
-        zi[(size_t) j] = oddR - evenI;
+        const float* wr = twiddleRe.data();
+        const float* wi = twiddleIm.data();
+        for (int k = 1, j = m - 1; k <= j; ++k, --j)
+        {
+            const float xr = inRe[k], xi = inIm[k], cr = inRe[j], ci = -inIm[j];
+            const float evenR = xr + cr, evenI = xi + ci;
+            const float dr = xr - cr, di = xi - ci;
+            const float oddR = dr * wr[k] + di * wi[k], oddI = di * wr[k] - dr * wi[k];
+            zr[(size_t) k] = evenR - oddI;
+            zi[(size_t) k] = evenI + oddR;
+            zr[(size_t) j] = evenR + oddI;
+            zi[(size_t) j] = oddR - evenI;
+        }
+        zr[0] = inRe[0] + inRe[m];
+        zi[0] = inRe[0] - inRe[m];
+        return;
     }
-    zr[0] = inRe[0] + inRe[m];
-    zi[0] = inRe[0] - inRe[m];
-
-    transform.forward (zi.data(), zr.data(), workIm.data(), workRe.data());
+    if (step <= transform.numPasses())
+    {
+        // The inverse is the forward transform with the real and imaginary parts swapped.
+        transform.forwardPass (step - 1, zi.data(), zr.data(), workIm.data(), workRe.data());
+        return;
+    }
 
     for (int k = 0; k < m; ++k)
     {

@@ -27,9 +27,20 @@ public:
     // The inverse (unscaled, kernel e^{+2 pi i k n / m}) is the forward one with re and im swapped.
     void forward (float* re, float* im, float* workRe, float* workIm) const noexcept;
 
+    // The same transform one pass at a time, so that its work can be spread over several calls: forward() is
+    // passes 0 .. numPasses() - 1 in order, on the same four arrays, with nothing else written to them between.
+    int numPasses() const noexcept { return (int) passes.size(); }
+    void forwardPass (int index, float* re, float* im, float* workRe, float* workIm) const noexcept;
+
 private:
+    struct Pass
+    {
+        int radix, length, stride, twiddleOffset;
+    };
+
     int m = 1;
     std::vector<float> twiddleRe, twiddleIm; // per radix-4 pass: W^p, W^2p, W^3p for p < quarter, concatenated
+    std::vector<Pass> passes;
 };
 
 // A real transform of a power-of-two size n (at least 2) on split arrays: n real values to the n/2 + 1 bins
@@ -47,6 +58,14 @@ public:
     void forward (const float* input, float* re, float* im) const noexcept;
     // The imaginary parts of bins 0 and n/2 are taken as 0 (a real signal has none).
     void inverse (const float* re, const float* im, float* output) const noexcept;
+
+    // Both directions in steps of about one pass over the data each, so that a transform can be spread over
+    // several calls: forward() and inverse() are their steps 0 .. numSteps() - 1 in order. The first step reads
+    // the input and the last one writes the output; between steps the state is kept in this object, so a
+    // transform in steps must not be interleaved with another use of the same object.
+    int numSteps() const noexcept { return transform.numPasses() + 2; }
+    void forwardStep (int step, const float* input, float* re, float* im) const noexcept;
+    void inverseStep (int step, const float* re, const float* im, float* output) const noexcept;
 
 private:
     int n;

@@ -78,7 +78,8 @@ TEST (NonUniformConvolverTest, OutOfPlaceAndResetStartClean)
 }
 
 // The layouts: the head alone for short responses; otherwise levels whose blocks fit where they start, that
-// cover the whole response and stay within the largest block.
+// cover the whole response and stay within the largest block. Every level after the first starts at least two of
+// its blocks in, which gives it a whole block's time for its work.
 TEST (NonUniformConvolverTest, LayoutsCoverTheResponse)
 {
     EXPECT_TRUE (NonUniformConvolver::layoutFor (NonUniformConvolver::headLength).empty());
@@ -93,6 +94,8 @@ TEST (NonUniformConvolverTest, LayoutsCoverTheResponse)
             EXPECT_LE (level.blockSize, start);
             EXPECT_EQ (start % level.blockSize, 0);
             EXPECT_LE (level.blockSize, NonUniformConvolver::maxBlockSize);
+            if (&level != &layout.front())
+                EXPECT_GE (start, 2 * level.blockSize);
             start += level.blockSize * level.partitions;
         }
         EXPECT_GE (start, length);
