@@ -8,6 +8,11 @@
 
 #if JUCE_LINUX
  #include <dlfcn.h>
+ #include <pthread.h>
+ #include <signal.h>
+ #include <sys/prctl.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -77,6 +82,32 @@ void pumpMessages (int milliseconds)
 namespace
 {
 #if JUCE_LINUX
+// The framework starts child processes on its own (its dark-mode and display-scale checks run gsettings through
+// a fork), from whatever thread builds its desktop, the hosted plug-in's message thread included. Under the
+// address sanitizer a forked child can hang before it executes the command: it allocates, and an allocator lock
+// that another thread held at the moment of the fork is never released in the child. Every child of this
+// program is therefore killed by the system when the thread that forked it ends, whatever state the child is
+// in and however this program ends, so no test can leave a process behind. The handler runs in the child
+// between the fork and anything the child does next; it only makes system calls.
+// The forking thread, seen from the child: the child starts as a copy of that thread, with its thread-locals.
+thread_local pid_t forkingProcess = 0;
+thread_local pid_t forkingThread = 0;
+
+void beforeFork()
+{
+    forkingProcess = (pid_t) ::syscall (SYS_getpid);
+    forkingThread = (pid_t) ::syscall (SYS_gettid);
+}
+
+void inForkedChild()
+{
+    ::syscall (SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    // The forking thread may have ended between the fork and the request above: then nobody would send the
+    // signal, so the child ends now.
+    if (::syscall (SYS_tgkill, forkingProcess, forkingThread, 0) != 0)
+        ::_exit (1);
+}
+
 // Windows put on the desktop (a file chooser's dialog, an alert) under a bare virtual display, with no window
 // manager, make the X server answer some requests with errors, which Xlib's default handler turns into an exit.
 // A JUCE application installs a handler that ignores them; the test program is none, so it installs the same
@@ -124,6 +155,10 @@ private:
 
 int main (int argc, char** argv)
 {
+#if JUCE_LINUX
+    ::pthread_atfork (beforeFork, nullptr, inForkedChild);
+#endif
+
     char folderTemplate[] = "/tmp/zarvo-test-home-XXXXXX";
     if (const char* made = ::mkdtemp (folderTemplate))
     {
