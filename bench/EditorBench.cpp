@@ -49,7 +49,7 @@ void printEditorCosts (bool quick)
     for (const auto [w, h] : { std::pair { 800, 450 }, { 1200, 675 }, { 1600, 900 } })
     {
         editor->setSize (w, h);
-        fullRepaintMilliseconds (*editor, 3); // pictures into the image cache first
+        fullRepaintMilliseconds (*editor, 3); // pictures into the picture cache first
         const auto label = "full repaint " + std::to_string (w) + "x" + std::to_string (h);
         std::printf ("%-44s %10.2f\n", label.c_str(), fullRepaintMilliseconds (*editor, quick ? 9 : 31));
     }

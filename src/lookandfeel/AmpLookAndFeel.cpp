@@ -6,14 +6,6 @@
 #include "model/EmbeddedResources.h"
 #include "model/SoundSettings.h"
 
-namespace
-{
-juce::Image cachedPicture (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
-} // namespace
-
 AmpLookAndFeel::AmpLookAndFeel()
 {
     setColour (juce::ComboBox::backgroundColourId, juce::Colour (comboBackgroundColour));
@@ -22,7 +14,7 @@ AmpLookAndFeel::AmpLookAndFeel()
     setColour (juce::ComboBox::textColourId, juce::Colour (lightTextColour));
     setColour (juce::PopupMenu::textColourId, juce::Colour (lightTextColour));
 
-    sliderThumb = cachedPicture (BinaryData::mixfader_png, BinaryData::mixfader_pngSize);
+    sliderThumb = pictureCache->fromMemory (BinaryData::mixfader_png, BinaryData::mixfader_pngSize);
 }
 
 AmpLookAndFeel::~AmpLookAndFeel() = default;
@@ -55,8 +47,8 @@ juce::Font AmpLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 void AmpLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
 {
     const auto picture = button.getToggleState()
-                             ? cachedPicture (BinaryData::_3way_on_1_png, BinaryData::_3way_on_1_pngSize)
-                             : cachedPicture (BinaryData::_3way_off_1_png, BinaryData::_3way_off_1_pngSize);
+                             ? pictureCache->fromMemory (BinaryData::_3way_on_1_png, BinaryData::_3way_on_1_pngSize)
+                             : pictureCache->fromMemory (BinaryData::_3way_off_1_png, BinaryData::_3way_off_1_pngSize);
     if (picture.isValid())
         g.drawImageAt (picture, 0, 0);
 }

@@ -80,7 +80,7 @@ void AmpLookAndFeelBase::drawKnobFrame (juce::Graphics& g, const char* prefix, f
     if (data == nullptr || size <= 0)
         return;
 
-    const auto frame = juce::ImageCache::getFromMemory (data, size);
+    const auto frame = pictureCache->fromMemory (data, size);
     if (frame.isValid())
         g.drawImageAt (frame, 0, 0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/PictureCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string>
@@ -17,7 +19,10 @@ public:
 protected:
     // Draws the frame of the set `prefix` for a knob's proportional position, unscaled with its top-left corner
     // at (0, 0). A frame that is not embedded or does not decode draws nothing. Builds the name on the stack
-    // and takes the picture from the framework's image cache, so a paint allocates nothing once the frame has
-    // been decoded.
-    static void drawKnobFrame (juce::Graphics& g, const char* prefix, float proportionalPosition);
+    // and takes the picture from the picture cache, so a paint allocates nothing once the frame has been
+    // decoded.
+    void drawKnobFrame (juce::Graphics& g, const char* prefix, float proportionalPosition);
+
+    // The decoded pictures every look-and-feel draws from; held as long as the look-and-feel lives.
+    PictureCache::Holder pictureCache;
 };

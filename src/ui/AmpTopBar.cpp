@@ -135,7 +135,7 @@ AmpTopBar::AmpTopBar()
 
     int size = 0;
     if (const auto* data = BinaryData::getNamedResource ("zarvo_1600x100_topmenu_png", size))
-        background = juce::ImageCache::getFromMemory (data, size);
+        background = pictureCache->fromMemory (data, size);
 
     setSize (1600, 100);
 }

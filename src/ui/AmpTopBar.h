@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookandfeel/OwnedLookAndFeel.h"
+#include "lookandfeel/PictureCache.h"
 #include "lookandfeel/SmallPresetButtonLookAndFeed.h"
 #include "ui/MessageBoxAnswer.h"
 
@@ -75,6 +76,7 @@ private:
     void deleteAnsweredPreset (const std::shared_ptr<SoundSettings>& model, const std::shared_ptr<PresetSetting>& preset);
     void reportUnwrittenPresetFile (const SoundSettings& model);
 
+    PictureCache::Holder pictureCache;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpTopBar)

@@ -25,7 +25,7 @@ bool ClipLed::isClip (float peak) noexcept
 
 void ClipLed::paint (juce::Graphics& g)
 {
-    g.drawImage (juce::ImageCache::getFromMemory (BinaryData::input_led_png, BinaryData::input_led_pngSize),
+    g.drawImage (pictureCache->fromMemory (BinaryData::input_led_png, BinaryData::input_led_pngSize),
                  getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
 }
 

@@ -78,7 +78,7 @@ EffectsBar::~EffectsBar()
 
 void EffectsBar::paint (juce::Graphics& g)
 {
-    g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::PEDALBOARD_BIG_2022_png, BinaryData::PEDALBOARD_BIG_2022_pngSize), 0, 0);
+    g.drawImageAt (pictureCache->fromMemory (BinaryData::PEDALBOARD_BIG_2022_png, BinaryData::PEDALBOARD_BIG_2022_pngSize), 0, 0);
 }
 
 void EffectsBar::resized()

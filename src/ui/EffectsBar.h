@@ -2,6 +2,7 @@
 
 #include "lookandfeel/EffectsLookAndFeel.h"
 #include "lookandfeel/OwnedLookAndFeel.h"
+#include "lookandfeel/PictureCache.h"
 #include "ui/OnOffLed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<ButtonAttachment> chorusSwitchAttachment;
 
     juce::AudioProcessorValueTreeState& valueTreeState;
+    PictureCache::Holder pictureCache;
 
     // Last: it is destroyed first, and takes itself off the bar before it goes.
     OwnedLookAndFeel<EffectsLookAndFeel> effectsLookAndFeel;

@@ -21,7 +21,7 @@ juce::Image MainAmpComponent::findModelPicture (juce::String name)
     {
         int size = 0;
         if (const char* data = getResourceForUrl (name, size))
-            return juce::ImageCache::getFromMemory (data, size);
+            return PictureCache::Holder()->fromMemory (data, size);
         return {};
     }
 

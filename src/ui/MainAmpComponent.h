@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookandfeel/PictureCache.h"
 #include "ui/AmpButtonBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,6 +31,7 @@ private:
     ZarvoAudioProcessor* audioProcessor;
 
     // The picture of the name last painted, so a name that gives no picture is not looked up at every paint.
+    PictureCache::Holder pictureCache;
     juce::String pictureName;
     juce::Image picture;
 

@@ -30,7 +30,7 @@ MainSpeakerComponent::MainSpeakerComponent (juce::AudioProcessorValueTreeState& 
       cabOnAttachment (tree, ZarvoIds::cabOn, cabOnButton),
       cabSelectionControls (findCabModel (tree)),
       cabModel (findCabModel (tree)),
-      cabinetPicture (juce::ImageCache::getFromMemory (BinaryData::kaappidemo_png, BinaryData::kaappidemo_pngSize))
+      cabinetPicture (pictureCache->fromMemory (BinaryData::kaappidemo_png, BinaryData::kaappidemo_pngSize))
 {
     setOpaque (true); // the cabinet picture covers the whole view
     addAndMakeVisible (leftMicContainer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookandfeel/PictureCache.h"
 #include "model/CabMicSettingsModel.h"
 #include "ui/CabSelectionControls.h"
 #include "ui/MicrophoneContainer.h"
@@ -39,6 +40,7 @@ private:
     juce::AudioProcessorValueTreeState::ButtonAttachment cabOnAttachment;
     CabSelectionControls cabSelectionControls;
     CabMicSettingsModel* cabModel = nullptr;
+    PictureCache::Holder pictureCache;
     juce::Image cabinetPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainSpeakerComponent)

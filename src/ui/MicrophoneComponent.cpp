@@ -4,14 +4,15 @@
 
 namespace
 {
-// The picture of a frame, decoded through the framework's image cache (so showing a frame again soon after,
-// or in the other slot, decodes nothing); an invalid image when the resources have no such picture.
+// The picture of a frame, decoded through the picture cache, which every microphone holds (so showing a frame
+// again soon after, or in the other slot, decodes nothing); an invalid image when the resources have no such
+// picture.
 juce::Image loadPicture (const juce::String& prefix, int index)
 {
     int size = 0;
     const auto name = MicrophoneComponent::getPictureName (prefix, index);
     if (const auto* data = BinaryData::getNamedResource (name.toRawUTF8(), size); data != nullptr && size > 0)
-        return juce::ImageCache::getFromMemory (data, size);
+        return PictureCache::Holder()->fromMemory (data, size);
     return {};
 }
 } // namespace

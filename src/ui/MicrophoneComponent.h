@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/PictureCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -42,6 +44,7 @@ private:
     void applyScaling();
 
     const juce::String prefix;
+    PictureCache::Holder pictureCache;
     std::array<std::unique_ptr<juce::DrawableImage>, numPictures> pictures;
     int currentPicture = 0;
     float distance = 1.0f;

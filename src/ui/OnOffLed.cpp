@@ -9,7 +9,7 @@ OnOffLed::~OnOffLed() = default;
 void OnOffLed::paint (juce::Graphics& g)
 {
     if (ledOn)
-        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::pedalledon_png, BinaryData::pedalledon_pngSize), 0, 0);
+        g.drawImageAt (pictureCache->fromMemory (BinaryData::pedalledon_png, BinaryData::pedalledon_pngSize), 0, 0);
 }
 
 void OnOffLed::setLedOn (bool shouldBeOn)

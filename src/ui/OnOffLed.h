@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/PictureCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A pedal LED: the lit picture while on, nothing while off, so the unlit LED printed on the board shows.
@@ -14,6 +16,9 @@ public:
     // Repaints only when the state changes, so a switch set to the state it has costs nothing.
     void setLedOn (bool shouldBeOn);
     bool isLedOn() const noexcept { return ledOn; }
+
+protected:
+    PictureCache::Holder pictureCache;
 
 private:
     bool ledOn = false;

@@ -1,6 +1,7 @@
 #include "ui/PictureFile.h"
 
 #include "engine/convolution/UserImpulseResponseFile.h"
+#include "lookandfeel/PictureCache.h"
 
 #if JUCE_LINUX
  #include <png.h>
@@ -67,8 +68,9 @@ juce::Image decodePng (const void* data, size_t size)
 
 juce::Image load (const juce::File& file)
 {
+    const PictureCache::Holder cache;
     const auto hash = file.hashCode64();
-    auto picture = juce::ImageCache::getFromHashCode (hash);
+    auto picture = cache->find (hash);
     if (picture.isValid())
         return picture;
 
@@ -83,7 +85,7 @@ juce::Image load (const juce::File& file)
 
     picture = decodePng (data.getData(), data.getSize());
     if (picture.isValid())
-        juce::ImageCache::addImageToCache (picture, hash);
+        cache->add (picture, hash);
     return picture;
 }
 } // namespace PictureFile

@@ -13,7 +13,7 @@ namespace PictureFile
 constexpr juce::int64 maxFileBytes = 32 * 1024 * 1024;
 constexpr int maxSide = 4096;
 
-// The picture, through the framework's image cache (a picture read once is reused while the cache keeps it);
+// The picture, through the picture cache (a picture read once is reused while the cache keeps it);
 // a null image when the file is refused or does not decode.
 juce::Image load (const juce::File& file);
 

@@ -33,7 +33,7 @@ TunerUIComponent::TunerUIComponent (ZarvoAudioProcessor& p)
     closeButton->addListener (this);
     addAndMakeVisible (*closeButton);
 
-    tunerImage = juce::ImageCache::getFromMemory (BinaryData::zarvo_tuner_nelio_png, BinaryData::zarvo_tuner_nelio_pngSize);
+    tunerImage = pictureCache->fromMemory (BinaryData::zarvo_tuner_nelio_png, BinaryData::zarvo_tuner_nelio_pngSize);
 }
 
 TunerUIComponent::~TunerUIComponent()

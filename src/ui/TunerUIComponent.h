@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookandfeel/CloseWindowButton.h"
+#include "lookandfeel/PictureCache.h"
 #include "ui/TunerNeedleComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,6 +59,7 @@ public:
 
     // Members in construction order. Public for the tests, which drive the timer with their own frequency
     // source and probe the children.
+    PictureCache::Holder pictureCache;
     juce::Image tunerImage;
     juce::Label titleLabel { {}, {} };
     juce::Label minusLabel { {}, {} };

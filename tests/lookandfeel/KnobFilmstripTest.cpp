@@ -170,7 +170,7 @@ TEST_F (KnobPaintTest, PedalKnobsShowThePedalFramesWhateverTheModel)
 }
 
 // The framework's software renderer allocates a little for every picture it draws; a knob paint adds nothing to
-// that: its name is built on the stack and its picture comes from the image cache.
+// that: its name is built on the stack and its picture comes from the picture cache.
 TEST_F (KnobPaintTest, APaintAllocatesNoMoreThanDrawingItsFrameOnceTheFrameIsDecoded)
 {
     if (! AllocationCounter::isAvailable())
@@ -183,7 +183,7 @@ TEST_F (KnobPaintTest, APaintAllocatesNoMoreThanDrawingItsFrameOnceTheFrameIsDec
 
     const auto allocationsOf = [] (auto&& paint)
     {
-        paint(); // the first paint decodes the frame into the image cache
+        paint(); // the first paint decodes the frame into the picture cache
         ScopedAllocationCount counting;
         paint();
         return AllocationCounter::allocations();
