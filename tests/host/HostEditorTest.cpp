@@ -14,20 +14,6 @@ namespace
 {
 using namespace zarvo::test;
 
-// Runs the message loop until `condition` holds or `timeoutMs` has passed.
-template <class Condition>
-bool pumpUntil (Condition&& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pumpMessages (2);
-    }
-    return true;
-}
-
 class HostEditorTest : public ::testing::Test
 {
 protected:

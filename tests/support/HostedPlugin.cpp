@@ -300,6 +300,13 @@ juce::Rectangle<int> HostEditorWindow::viewBounds() const
     return editor->getChildComponent (0)->getBounds();
 }
 
+juce::Rectangle<int> HostEditorWindow::viewScreenBounds() const
+{
+    if (editor == nullptr || editor->getNumChildComponents() == 0)
+        return {};
+    return editor->getChildComponent (0)->getScreenBounds();
+}
+
 bool hasDisplay()
 {
     const char* display = std::getenv ("DISPLAY");

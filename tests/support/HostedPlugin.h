@@ -98,8 +98,9 @@ public:
     // Resizes the host's frame; the plug-in's view follows when it can.
     void resize (int width, int height);
     juce::Rectangle<int> frameBounds() const;
-    // The area the host gave the plug-in's view inside the frame.
+    // The area the host gave the plug-in's view inside the frame, and where that is on the screen.
     juce::Rectangle<int> viewBounds() const;
+    juce::Rectangle<int> viewScreenBounds() const;
 
 private:
     std::unique_ptr<juce::Component> window;

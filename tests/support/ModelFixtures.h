@@ -56,20 +56,6 @@ inline void installFixtureModels (ZarvoAudioProcessor& processor, const std::vec
     processor.ampModelList.currentAmpIndex = 0;
 }
 
-// Runs the message loop until `done` holds (true) or a generous limit passes (false): for work that a timer or a
-// posted job does on the message thread.
-template <typename Condition>
-bool pumpUntil (Condition done, int limitMs = 5000)
-{
-    for (int waited = 0; ! done(); waited += 5)
-    {
-        if (waited >= limitMs)
-            return false;
-        pumpMessages (5);
-    }
-    return true;
-}
-
 // Deletes the processor's editor, if it has one, the way a host closes it.
 inline void closeEditorOf (ZarvoAudioProcessor* processor)
 {

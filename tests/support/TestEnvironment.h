@@ -27,4 +27,18 @@ juce::File testHome();
 
 // Runs the message loop for a while, so posted jobs and async notifications are delivered.
 void pumpMessages (int milliseconds = 50);
+
+// Runs the message loop until `done` holds (true) or a generous limit passes (false): for work that a timer or a
+// posted job does on the message thread.
+template <typename Condition>
+bool pumpUntil (Condition done, int limitMs = 5000)
+{
+    for (int waited = 0; ! done(); waited += 5)
+    {
+        if (waited >= limitMs)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
 } // namespace zarvo::test

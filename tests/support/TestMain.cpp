@@ -1,3 +1,4 @@
+#include "support/ChildScenario.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,12 @@ int main (int argc, char** argv)
 #if JUCE_LINUX
     ::pthread_atfork (beforeFork, nullptr, inForkedChild);
 #endif
+
+    // A child started by a test to run one host scenario (in the test's home folder).
+   #if JUCE_LINUX
+    if (const auto scenarioResult = zarvo::test::runScenarioFromCommandLine (argc, argv, setUpXlib))
+        return *scenarioResult;
+   #endif
 
     char folderTemplate[] = "/tmp/zarvo-test-home-XXXXXX";
     if (const char* made = ::mkdtemp (folderTemplate))

@@ -35,15 +35,6 @@ struct Gate
     }
 };
 
-// Pumps the message loop until the condition holds, at most five seconds.
-template <class Condition>
-bool pumpUntil (Condition condition)
-{
-    for (int i = 0; i < 500 && ! condition(); ++i)
-        pumpMessages (10);
-    return condition();
-}
-
 double millisecondsOf (const std::function<void()>& f)
 {
     const auto start = std::chrono::steady_clock::now();
