@@ -76,7 +76,10 @@ struct NonUniformConvolver::FrequencyLevel
           lag (offsetIn / blockSizeIn - (spread ? 2 : 1)),
           ringSize (partitionsIn + lag),
           transformSteps (transform.numSteps()),
-          totalSteps (2 * transformSteps + partitionsIn),
+          // Products in pieces of about as many bins as a transform step has values, whole vectors each.
+          productPieces (std::max (1, bins / zarvo::fft::RealTransform::valuesPerStep)),
+          piece (((bins + productPieces - 1) / productPieces + 3) & ~3),
+          totalSteps (2 * transformSteps + partitionsIn * productPieces),
           responseSpectra ((size_t) (2 * partitionsIn * bins), 0.0f),
           inputSpectra ((size_t) (2 * ringSize * bins), 0.0f),
           sum ((size_t) (2 * bins), 0.0f),
@@ -117,8 +120,10 @@ struct NonUniformConvolver::FrequencyLevel
             reading = 1 - reading;
         }
         newest = (newest + 1) % ringSize;
-        transform.forwardStep (0, recent, inputRe (newest), inputIm (newest)); // reads the input: it moves on
-        done = 1;
+        // The steps that read the input now: the history moves on.
+        const int inputSteps = transform.stepsReadingInput();
+        for (done = 0; done < inputSteps; ++done)
+            transform.forwardStep (done, recent, inputRe (newest), inputIm (newest));
         if (! spread)
             runSteps (totalSteps);
     }
@@ -126,7 +131,8 @@ struct NonUniformConvolver::FrequencyLevel
     // A spread level, `elapsed` samples (0 < elapsed < B) into a block: its steps so far in proportion.
     void advance (int elapsed) noexcept
     {
-        runSteps (1 + (int) (((long long) (totalSteps - 1) * elapsed + blockSize - 1) / blockSize));
+        const int first = transform.stepsReadingInput();
+        runSteps (first + (int) (((long long) (totalSteps - first) * elapsed + blockSize - 1) / blockSize));
     }
 
     void reset() noexcept
@@ -148,8 +154,9 @@ private:
             step (done);
     }
 
-    // Step s of a block's work, in order: the input's transform, each partition's product (the first one
-    // sets the sum, the others add to it), the inverse transform into the output being computed.
+    // Step s of a block's work, in order: the input's transform, each partition's product in pieces of bins
+    // (the first partition sets the sum, the others add to it), the inverse transform into the output being
+    // computed.
     void step (int s) noexcept
     {
         float* sumRe = sum.data();
@@ -160,13 +167,18 @@ private:
             return;
         }
         s -= transformSteps;
-        if (s < partitions)
+        if (s < partitions * productPieces)
         {
-            const int slot = ((newest - lag - s) % ringSize + ringSize) % ringSize;
-            multiplySpectra (inputRe (slot), inputIm (slot), responseRe (s), responseIm (s), sumRe, sumIm, bins, s > 0);
+            const int p = s / productPieces;
+            const int from = (s % productPieces) * piece;
+            const int count = std::min (piece, bins - from);
+            const int slot = ((newest - lag - p) % ringSize + ringSize) % ringSize;
+            if (count > 0)
+                multiplySpectra (inputRe (slot) + from, inputIm (slot) + from, responseRe (p) + from,
+                                 responseIm (p) + from, sumRe + from, sumIm + from, count, p > 0);
             return;
         }
-        s -= partitions;
+        s -= partitions * productPieces;
         transform.inverseStep (s, sumRe, sumIm, timeBuffer.data());
         if (s == transformSteps - 1)
         {
@@ -176,7 +188,7 @@ private:
     }
 
     zarvo::fft::RealTransform transform;
-    const int lag, ringSize, transformSteps, totalSteps;
+    const int lag, ringSize, transformSteps, productPieces, piece, totalSteps;
     std::vector<float> responseSpectra, inputSpectra, sum, timeBuffer;
     std::vector<float> outputs; // the output being read, and (spread) the one being computed
     int newest = 0, reading = 0, done = 0;

@@ -103,10 +103,11 @@ void radix4Column (int count, const float* __restrict ar, const float* __restric
 
 // The first pass (stride 1): the inputs are contiguous in p, the four outputs of each butterfly sit side by
 // side, and every butterfly has twiddles of its own.
-void radix4FirstPass (int quarter, const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
-                      float* __restrict yi, const float* __restrict wr, const float* __restrict wi) noexcept
+void radix4FirstPass (int quarter, int first, int end, const float* __restrict xr, const float* __restrict xi,
+                      float* __restrict yr, float* __restrict yi, const float* __restrict wr,
+                      const float* __restrict wi) noexcept
 {
-    for (int p = 0; p < quarter; ++p)
+    for (int p = first; p < end; ++p)
     {
         const Twiddles w { wr[p], wi[p], wr[quarter + p], wi[quarter + p], wr[2 * quarter + p], wi[2 * quarter + p] };
         const auto y = butterfly ({ xr[p], xi[p] }, { xr[p + quarter], xi[p + quarter] },
@@ -132,10 +133,23 @@ void ComplexTransform::forward (float* re, float* im, float* workRe, float* work
 
 void ComplexTransform::forwardPass (int index, float* re, float* im, float* workRe, float* workIm) const noexcept
 {
+    forwardPassPart (index, 0, 1, re, im, workRe, workIm);
+
+    // After an odd number of passes the result is in the work arrays.
+    if (index == numPasses() - 1 && resultInWork())
+    {
+        std::copy (workRe, workRe + m, re);
+        std::copy (workIm, workIm + m, im);
+    }
+}
+
+void ComplexTransform::forwardPassPart (int index, int part, int parts, float* re, float* im, float* workRe,
+                                        float* workIm) const noexcept
+{
     // Stockham's self-sorting decimation in frequency: every pass reads one pair of arrays and writes the
     // other (the even passes read re/im, the odd ones the work arrays), so the result comes out in natural
     // order without a bit-reversal pass, and the innermost loop runs over contiguous values once the stride
-    // reaches the vector width.
+    // reaches the vector width. A part is an equal share of the pass's butterflies, numbered p * stride + q.
     const bool fromWork = (index & 1) != 0;
     const float* xr = fromWork ? workRe : re;
     const float* xi = fromWork ? workIm : im;
@@ -143,6 +157,9 @@ void ComplexTransform::forwardPass (int index, float* re, float* im, float* work
     float* yi = fromWork ? im : workIm;
     const auto& pass = passes[(size_t) index];
     const int stride = pass.stride;
+    const int butterflies = m / pass.radix;
+    const int first = (int) ((long long) butterflies * part / parts);
+    const int end = (int) ((long long) butterflies * (part + 1) / parts);
 
     if (pass.radix == 4)
     {
@@ -151,25 +168,28 @@ void ComplexTransform::forwardPass (int index, float* re, float* im, float* work
         const float* wi = twiddleIm.data() + pass.twiddleOffset;
         if (stride == 1)
         {
-            radix4FirstPass (quarter, xr, xi, yr, yi, wr, wi);
+            radix4FirstPass (quarter, first, end, xr, xi, yr, yi, wr, wi);
         }
         else
         {
-            for (int p = 0; p < quarter; ++p)
+            for (int b = first; b < end;)
             {
+                const int p = b / stride, q = b % stride;
+                const int count = std::min (stride - q, end - b);
                 const Twiddles w { wr[p], wi[p], wr[quarter + p], wi[quarter + p], wr[2 * quarter + p], wi[2 * quarter + p] };
-                const int in = stride * p, step = stride * quarter, out = stride * 4 * p;
-                radix4Column (stride, xr + in, xi + in, xr + in + step, xi + in + step, xr + in + 2 * step,
+                const int in = stride * p + q, step = stride * quarter, out = stride * 4 * p + q;
+                radix4Column (count, xr + in, xi + in, xr + in + step, xi + in + step, xr + in + 2 * step,
                               xi + in + 2 * step, xr + in + 3 * step, xi + in + 3 * step, yr + out, yi + out,
                               yr + out + stride, yi + out + stride, yr + out + 2 * stride, yi + out + 2 * stride,
                               yr + out + 3 * stride, yi + out + 3 * stride, w);
+                b += count;
             }
         }
     }
     else
     {
         // The last pass of an odd power of two: two-point transforms, whose twiddle is 1.
-        for (int q = 0; q < stride; ++q)
+        for (int q = first; q < end; ++q)
         {
             const float ar = xr[q], ai = xi[q], br = xr[q + stride], bi = xi[q + stride];
             yr[q] = ar + br;
@@ -177,13 +197,6 @@ void ComplexTransform::forwardPass (int index, float* re, float* im, float* work
             yr[q + stride] = ar - br;
             yi[q + stride] = ai - bi;
         }
-    }
-
-    // After an odd number of passes the result is in the work arrays.
-    if (index == numPasses() - 1 && ! fromWork)
-    {
-        std::copy (workRe, workRe + m, re);
-        std::copy (workIm, workIm + m, im);
     }
 }
 
@@ -294,7 +307,8 @@ void Plan::executeComplexToReal (const float* input, float* output) const noexce
 }
 
 //==============================================================================
-RealTransform::RealTransform (int size) : n (isPowerOfTwo (size) && size >= 2 ? size : 2), transform (n / 2)
+RealTransform::RealTransform (int size)
+    : n (isPowerOfTwo (size) && size >= 2 ? size : 2), transform (n / 2), parts (std::max (1, n / 2 / valuesPerStep))
 {
     for (int k = 0; k <= n / 2; ++k)
     {
@@ -325,36 +339,44 @@ void RealTransform::forwardStep (int step, const float* input, float* outRe, flo
 {
     // The even samples as real parts and the odd ones as imaginary parts make one complex transform of half
     // the size; its bins Z[k] and Z[m - k] separate into the even and odd halves' spectra, which combine into
-    // the real signal's bins.
+    // the real signal's bins. Each stage (packing, every pass, separating) is cut into `parts` equal steps.
     const int m = n / 2;
-    if (step == 0)
+    const int stage = step / parts, part = step % parts;
+    if (stage == 0)
     {
-        for (int k = 0; k < m; ++k)
+        for (int k = m * part / parts, end = m * (part + 1) / parts; k < end; ++k)
         {
             zr[(size_t) k] = input[2 * k];
             zi[(size_t) k] = input[2 * k + 1];
         }
         return;
     }
-    if (step <= transform.numPasses())
+    if (stage <= transform.numPasses())
     {
-        transform.forwardPass (step - 1, zr.data(), zi.data(), workRe.data(), workIm.data());
+        transform.forwardPassPart (stage - 1, part, parts, zr.data(), zi.data(), workRe.data(), workIm.data());
         return;
     }
 
-    const float* r = zr.data();
-    const float* i = zi.data();
-    outRe[0] = r[0] + i[0];
-    outIm[0] = 0.0f;
-    outRe[m] = r[0] - i[0];
-    outIm[m] = 0.0f;
+    // The passes leave their result in the work arrays after an odd number of them.
+    const bool inWork = transform.resultInWork();
+    const float* r = inWork ? workRe.data() : zr.data();
+    const float* i = inWork ? workIm.data() : zi.data();
+    if (part == 0)
+    {
+        outRe[0] = r[0] + i[0];
+        outIm[0] = 0.0f;
+        outRe[m] = r[0] - i[0];
+        outIm[m] = 0.0f;
+    }
 
     // Bins k and m - k come from the same two values: with E = (Z[k] + conj Z[m-k]) / 2 and
     // O = (Z[k] - conj Z[m-k]) / 2i, X[k] = E + W^k O and X[m-k] = conj (E - W^k O).
     const float* wr = twiddleRe.data();
     const float* wi = twiddleIm.data();
-    for (int k = 1, j = m - 1; k <= j; ++k, --j)
+    const int half = m / 2;
+    for (int k = 1 + half * part / parts, end = 1 + half * (part + 1) / parts; k < end; ++k)
     {
+        const int j = m - k;
         const float evenR = 0.5f * (r[k] + r[j]), evenI = 0.5f * (i[k] - i[j]);
         const float oddR = 0.5f * (i[k] + i[j]), oddI = -0.5f * (r[k] - r[j]);
         const float turnedR = wr[k] * oddR - wi[k] * oddI, turnedI = wr[k] * oddI + wi[k] * oddR;
@@ -372,12 +394,15 @@ void RealTransform::inverseStep (int step, const float* inRe, const float* inIm,
     // imaginary parts. Bins k and m - k again give two values at once: with E = X[k] + conj X[m-k] and
     // O = (X[k] - conj X[m-k]) e^{+2 pi i k / n}, Z[k] = E + i O and Z[m-k] = conj E + i conj O.
     const int m = n / 2;
-    if (step == 0)
+    const int stage = step / parts, part = step % parts;
+    if (stage == 0)
     {
         const float* wr = twiddleRe.data();
         const float* wi = twiddleIm.data();
-        for (int k = 1, j = m - 1; k <= j; ++k, --j)
+        const int half = m / 2;
+        for (int k = 1 + half * part / parts, end = 1 + half * (part + 1) / parts; k < end; ++k)
         {
+            const int j = m - k;
             const float xr = inRe[k], xi = inIm[k], cr = inRe[j], ci = -inIm[j];
             const float evenR = xr + cr, evenI = xi + ci;
             const float dr = xr - cr, di = xi - ci;
@@ -387,21 +412,27 @@ void RealTransform::inverseStep (int step, const float* inRe, const float* inIm,
             zr[(size_t) j] = evenR + oddI;
             zi[(size_t) j] = oddR - evenI;
         }
-        zr[0] = inRe[0] + inRe[m];
-        zi[0] = inRe[0] - inRe[m];
+        if (part == 0)
+        {
+            zr[0] = inRe[0] + inRe[m];
+            zi[0] = inRe[0] - inRe[m];
+        }
         return;
     }
-    if (step <= transform.numPasses())
+    if (stage <= transform.numPasses())
     {
         // The inverse is the forward transform with the real and imaginary parts swapped.
-        transform.forwardPass (step - 1, zi.data(), zr.data(), workIm.data(), workRe.data());
+        transform.forwardPassPart (stage - 1, part, parts, zi.data(), zr.data(), workIm.data(), workRe.data());
         return;
     }
 
-    for (int k = 0; k < m; ++k)
+    const bool inWork = transform.resultInWork();
+    const float* r = inWork ? workRe.data() : zr.data();
+    const float* i = inWork ? workIm.data() : zi.data();
+    for (int k = m * part / parts, end = m * (part + 1) / parts; k < end; ++k)
     {
-        output[2 * k] = zr[(size_t) k];
-        output[2 * k + 1] = zi[(size_t) k];
+        output[2 * k] = r[k];
+        output[2 * k + 1] = i[k];
     }
 }
 } // namespace zarvo::fft

@@ -31,6 +31,10 @@ public:
     // passes 0 .. numPasses() - 1 in order, on the same four arrays, with nothing else written to them between.
     int numPasses() const noexcept { return (int) passes.size(); }
     void forwardPass (int index, float* re, float* im, float* workRe, float* workIm) const noexcept;
+    // Part `part` of `parts` equal parts of a pass (any order within the pass). Unlike the whole passes, the
+    // parts leave the result in the work arrays when resultInWork().
+    void forwardPassPart (int index, int part, int parts, float* re, float* im, float* workRe, float* workIm) const noexcept;
+    bool resultInWork() const noexcept { return (numPasses() & 1) != 0; }
 
 private:
     struct Pass
@@ -59,17 +63,21 @@ public:
     // The imaginary parts of bins 0 and n/2 are taken as 0 (a real signal has none).
     void inverse (const float* re, const float* im, float* output) const noexcept;
 
-    // Both directions in steps of about one pass over the data each, so that a transform can be spread over
-    // several calls: forward() and inverse() are their steps 0 .. numSteps() - 1 in order. The first step reads
-    // the input and the last one writes the output; between steps the state is kept in this object, so a
-    // transform in steps must not be interleaved with another use of the same object.
-    int numSteps() const noexcept { return transform.numPasses() + 2; }
+    // Both directions in steps of at most valuesPerStep values each (a share of the packing, of one pass or of
+    // the separation), so that a transform can be spread over several calls: forward() and inverse() are their
+    // steps 0 .. numSteps() - 1 in order. The first `numSteps() / (passes + 2)` steps read the input and the last
+    // as many write the output; between steps the state is kept in this object, so a transform in steps must
+    // not be interleaved with another use of the same object.
+    static constexpr int valuesPerStep = 256;
+    int numSteps() const noexcept { return (transform.numPasses() + 2) * parts; }
+    int stepsReadingInput() const noexcept { return parts; }
     void forwardStep (int step, const float* input, float* re, float* im) const noexcept;
     void inverseStep (int step, const float* re, const float* im, float* output) const noexcept;
 
 private:
     int n;
     ComplexTransform transform;
+    int parts; // steps per stage
     std::vector<float> twiddleRe, twiddleIm; // e^{-2 pi i k / n}, k = 0 .. n/2
     mutable std::vector<float> zr, zi, workRe, workIm;
 };

@@ -60,6 +60,27 @@ TEST (NonUniformConvolverTest, IsTheConvolutionWithoutDelayHoweverTheCallsAreCut
     }
 }
 
+// Layouts down to the largest block, which the cost model gives only to long responses: each level's work is
+// spread over the calls of the block after its input, pass by pass and product by product, and the output is
+// still the exact convolution, the same to the bit however the calls are cut.
+TEST (NonUniformConvolverTest, EveryLevelSizeIsTheConvolutionHoweverTheCallsAreCut)
+{
+    const int length = 9000;
+    const auto h = decayingNoise (length, 11u);
+    const auto x = decayingNoise (3 * length + 333, 13u);
+    const auto exact = zarvo::test::convolveExactly (x, h);
+
+    const std::vector<NonUniformConvolver::Level> layout { { 64, 7 }, { 256, 6 }, { 1024, 6 }, { 4096, 1 } };
+    NonUniformConvolver convolver (h.data(), length, layout);
+    const auto reference = convolveInCalls (convolver, x, { 4096 });
+    EXPECT_LT (zarvo::test::errorDb (reference, exact), -120.0);
+    for (const auto& calls : std::vector<std::vector<int>> { { 1 }, { 16 }, { 35, 34 }, { 7, 100, 1, 513, 64 } })
+    {
+        convolver.reset();
+        EXPECT_EQ (convolveInCalls (convolver, x, calls), reference);
+    }
+}
+
 // Separate input and output arrays, and a reset in the middle: the tail of what came before is gone.
 TEST (NonUniformConvolverTest, OutOfPlaceAndResetStartClean)
 {
