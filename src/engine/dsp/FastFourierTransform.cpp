@@ -172,9 +172,8 @@ void ComplexTransform::forwardPassPart (int index, int part, int parts, float* r
         }
         else
         {
-            for (int b = first; b < end;)
+            for (int b = first, p = first / stride, q = first % stride; b < end; ++p, q = 0)
             {
-                const int p = b / stride, q = b % stride;
                 const int count = std::min (stride - q, end - b);
                 const Twiddles w { wr[p], wi[p], wr[quarter + p], wi[quarter + p], wr[2 * quarter + p], wi[2 * quarter + p] };
                 const int in = stride * p + q, step = stride * quarter, out = stride * 4 * p + q;
