@@ -217,7 +217,10 @@ juce::String showEveryView (HostEditorWindow& window)
         keepPicture (driver.settledPicture(), toggle.name);
         driver.clickAt (toggle.close);
         if (! driver.waitForReturnTo (amplifierView))
+        {
+            keepPicture (driver.picture(), juce::String (toggle.name) + " not closed");
             return juce::String ("closing the ") + toggle.name + " did not bring the amplifier view back";
+        }
     }
     return {};
 }
@@ -258,7 +261,7 @@ int showEveryViewAtSeveralSizes()
 }
 
 const ScenarioRegistration playing ("play-and-save", playAndSave);
-const ScenarioRegistration viewing ("every-view", showEveryViewAtSeveralSizes);
+const ScenarioRegistration viewing ("every-view", showEveryViewAtSeveralSizes, ScenarioDisplay::ownVirtualDisplay);
 
 // The lines the plug-in's framework copy wrote about a failed assertion (the host's carry a prefix).
 juce::String pluginAssertions (const juce::String& output)
@@ -289,7 +292,7 @@ TEST (HostTeardownTest, CrossThreadAHostThatOnlyPlaysAndSavesSeesNoAssertionFrom
 
 TEST (HostTeardownTest, CrossThreadAHostThatShowsEveryViewAtSeveralSizesSeesNoAssertionFromLoadingToUnloading)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display (the test run starts a virtual one when there is none)";
+    if (! canStartVirtualDisplay())
+        GTEST_SKIP() << "needs the virtual X server (tools/build.sh installs it)";
     expectCleanFromLoadingToUnloading ("every-view", 300);
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -25,11 +26,70 @@ namespace
 constexpr const char* scenarioOption = "--zarvo-scenario=";
 constexpr const char* parentOption = "--zarvo-parent=";
 
-std::map<std::string, ScenarioFunction>& scenarios()
+struct Scenario
 {
-    static std::map<std::string, ScenarioFunction> registered;
+    ScenarioFunction function = nullptr;
+    ScenarioDisplay display = ScenarioDisplay::none;
+};
+
+std::map<std::string, Scenario>& scenarios()
+{
+    static std::map<std::string, Scenario> registered;
     return registered;
 }
+
+constexpr const char* virtualDisplayServer = "/usr/bin/Xvfb";
+
+// A virtual X server of the child's own, started before anything opens a display and ended with the child (it
+// is a forked child, so the test program's fork handler has the system end it should the child die first).
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        int ready[2];
+        if (::pipe (ready) != 0)
+            return;
+
+        // Everything the forked process needs is made before the fork: it only executes the server.
+        const auto fd = std::to_string (ready[1]);
+        const char* arguments[] = { virtualDisplayServer, "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                                    "-nolisten", "tcp", nullptr };
+        server = ::fork();
+        if (server == 0)
+        {
+            ::close (ready[0]);
+            const int null = ::open ("/dev/null", O_WRONLY);
+            ::dup2 (null, STDOUT_FILENO);
+            ::dup2 (null, STDERR_FILENO);
+            ::execv (virtualDisplayServer, const_cast<char* const*> (arguments));
+            ::_exit (127);
+        }
+        ::close (ready[1]);
+
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd wait { ready[0], POLLIN, 0 };
+        char c = 0;
+        while (server > 0 && ::poll (&wait, 1, 10000) == 1 && ::read (ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close (ready[0]);
+        if (! number.empty())
+            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    }
+
+    ~VirtualDisplay()
+    {
+        if (server > 0)
+        {
+            ::kill (server, SIGTERM);
+            ::waitpid (server, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t server = -1;
+};
 
 // The host's framework copy logs through this, so its lines carry the host prefix.
 class HostLogger : public juce::Logger
@@ -49,9 +109,14 @@ std::string optionValue (int argc, char** argv, const std::string& option)
 }
 } // namespace
 
-ScenarioRegistration::ScenarioRegistration (const char* name, ScenarioFunction function)
+ScenarioRegistration::ScenarioRegistration (const char* name, ScenarioFunction function, ScenarioDisplay display)
 {
-    scenarios()[name] = function;
+    scenarios()[name] = { function, display };
+}
+
+bool canStartVirtualDisplay()
+{
+    return ::access (virtualDisplayServer, X_OK) == 0;
 }
 
 juce::String scenarioEndLine (const char* name)
@@ -122,6 +187,10 @@ std::optional<int> runScenarioFromCommandLine (int argc, char** argv, void (*set
         return 2;
     }
 
+    std::optional<VirtualDisplay> display;
+    if (found->second.display == ScenarioDisplay::ownVirtualDisplay)
+        display.emplace();
+
     if (setUpProcess != nullptr)
         setUpProcess();
 
@@ -130,7 +199,7 @@ std::optional<int> runScenarioFromCommandLine (int argc, char** argv, void (*set
         const juce::ScopedJuceInitialiser_GUI framework;
         HostLogger logger;
         juce::Logger::setCurrentLogger (&logger);
-        result = found->second();
+        result = found->second.function();
         juce::Logger::setCurrentLogger (nullptr);
     }
 

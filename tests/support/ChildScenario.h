@@ -16,10 +16,22 @@ namespace zarvo::test
 // copy writes (unprefixed) can be told apart.
 using ScenarioFunction = int (*)();
 
+// What a scenario needs of its process.
+enum class ScenarioDisplay
+{
+    none,
+    // An X display of its own (a virtual one the child starts and ends): a scenario that clicks and reads the
+    // screen must not meet the windows and pointer moves of tests running beside it on a shared display.
+    ownVirtualDisplay
+};
+
 struct ScenarioRegistration
 {
-    ScenarioRegistration (const char* name, ScenarioFunction function);
+    ScenarioRegistration (const char* name, ScenarioFunction function, ScenarioDisplay display = ScenarioDisplay::none);
 };
+
+// True when a scenario can have a display of its own here (the virtual X server is installed).
+bool canStartVirtualDisplay();
 
 struct ScenarioRun
 {
