@@ -172,16 +172,28 @@ void ComplexTransform::forwardPassPart (int index, int part, int parts, float* r
         }
         else
         {
-            for (int b = first, p = first / stride, q = first % stride; b < end; ++p, q = 0)
-            {
-                const int count = std::min (stride - q, end - b);
+            // `count` butterflies of column p from row q on.
+            const auto column = [&] (int p, int q, int count) {
                 const Twiddles w { wr[p], wi[p], wr[quarter + p], wi[quarter + p], wr[2 * quarter + p], wi[2 * quarter + p] };
                 const int in = stride * p + q, step = stride * quarter, out = stride * 4 * p + q;
                 radix4Column (count, xr + in, xi + in, xr + in + step, xi + in + step, xr + in + 2 * step,
                               xi + in + 2 * step, xr + in + 3 * step, xi + in + 3 * step, yr + out, yi + out,
                               yr + out + stride, yi + out + stride, yr + out + 2 * stride, yi + out + 2 * stride,
                               yr + out + 3 * stride, yi + out + 3 * stride, w);
-                b += count;
+            };
+            if (first % stride == 0 && end % stride == 0)
+            {
+                for (int p = first / stride; p < end / stride; ++p)
+                    column (p, 0, stride);
+            }
+            else
+            {
+                for (int b = first, p = first / stride, q = first % stride; b < end; ++p, q = 0)
+                {
+                    const int count = std::min (stride - q, end - b);
+                    column (p, q, count);
+                    b += count;
+                }
             }
         }
     }
