@@ -21,18 +21,26 @@ void ZarvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // The editor's size is kept outside the tree (the editor reports it on the message thread while a host
     // may be saving here); it lands where the tree keeps its lastSize child, or after the tree's children.
+    // Without an editor's report the tree's child is saved as it is when it holds a size (one a restore
+    // brought); the empty one a restore leaves when its state had none is no size and is left out, so that a
+    // state restored without a size saves as it came.
+    auto* lastSize = document->getChildByName (Doc::lastSizeType);
     if (const auto size = editorSizeMemory.getEditorSize())
     {
-        auto* lastSize = document->getChildByName (Doc::lastSizeType);
         if (lastSize == nullptr)
             lastSize = document->createNewChildElement (Doc::lastSizeType);
         lastSize->setAttribute ("width", size->x);
         lastSize->setAttribute ("height", size->y);
     }
+    else if (lastSize != nullptr && ! (lastSize->hasAttribute ("width") && lastSize->hasAttribute ("height")))
+    {
+        document->removeChildElement (lastSize, true);
+    }
 
     document->setAttribute (Doc::ampNrAttribute, ampModelList.currentAmpIndex.load());
     const auto model = getCurrentSoundSettings();
-    document->setAttribute (Doc::presetNrAttribute, model != nullptr ? model->currentPresetIndex : 0);
+    document->setAttribute (Doc::presetNrAttribute,
+                            restoredPresetNr.get().value_or (model != nullptr ? model->currentPresetIndex : 0));
 
     // A restore copies the whole document into the tree: these two would otherwise be saved twice.
     Doc::removeChildrenIgnoringCase (*document, CabMicSettingsModel::userCabSettingsTag);
@@ -52,6 +60,11 @@ void ZarvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     if (document != nullptr)
     {
+        // Read without effect on the sound; saved again until a model or preset is chosen.
+        restoredPresetNr.remember (document->hasAttribute (Doc::presetNrAttribute)
+                                       ? std::optional<int> (XmlReading::parseIntLikeAtoi (document->getStringAttribute (Doc::presetNrAttribute)))
+                                       : std::nullopt);
+
         if (document->hasAttribute (Doc::ampNrAttribute))
         {
             const int index = XmlReading::parseIntLikeAtoi (document->getStringAttribute (Doc::ampNrAttribute));
@@ -117,7 +130,8 @@ void ZarvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 }
 
 // The restored document's lastSize (already within limits) becomes the size a new editor opens at. A document
-// without one gets an empty one, which a later editor fills; the tree then always holds the child.
+// without one gets an empty one, which a later editor's size fills when the state is saved; until then the
+// saved state leaves it out.
 void ZarvoAudioProcessor::rememberRestoredEditorSize (juce::XmlElement& document)
 {
     auto* lastSize = document.getChildByName (Doc::lastSizeType);

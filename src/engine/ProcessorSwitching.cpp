@@ -44,6 +44,9 @@ void ZarvoAudioProcessor::settingChanged()
 
 void ZarvoAudioProcessor::presetChanged()
 {
+    // A preset was chosen (by the user, a program change or construction): the saved presetNr is the model's.
+    restoredPresetNr.forget();
+
     const auto model = getCurrentSoundSettings();
     if (model == nullptr)
         return;

@@ -9,6 +9,7 @@
 #include "engine/midi/MidiState.h"
 #include "engine/midi/ProgramChangeQueue.h"
 #include "engine/state/EditorSizeMemory.h"
+#include "engine/state/RestoredPresetNumber.h"
 #include "model/CabMicSettingsModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,6 +65,9 @@ public:
     int getLastEditorHeight();
     // The editor reports its size at every resize (message thread); the state writer saves it as lastSize.
     void rememberEditorSize (int width, int height) noexcept { editorSizeMemory.rememberEditorSize (width, height); }
+    // The user chose a model or saved a preset (message thread): the saved presetNr is the current model's
+    // own again, not the one a restored state carried. Choosing a preset (presetChanged) does the same.
+    void forgetRestoredPresetNr() noexcept { restoredPresetNr.forget(); }
 
     static BusesProperties makeBusesProperties();
 
@@ -86,6 +90,7 @@ public:
     MixedTunerEngine tunerEngine;
     MidiState midiState;
     EditorSizeMemory editorSizeMemory;
+    RestoredPresetNumber restoredPresetNr;
     // Observers of model changes; they add and remove themselves on the message thread.
     std::vector<SoundSettingsChangeNotification*> soundSettingsObservers;
     // What a host's bypass plays, and the fade between it and the processed output.

@@ -202,6 +202,7 @@ void AmpTopBar::comboBoxChanged (juce::ComboBox* box)
         const int index = ampComboBox->getSelectedId() - 1;
         if (index >= 0 && index < (int) processor->ampModelList.amps.size())
             processor->ampModelList.currentAmpIndex = index;
+        processor->forgetRestoredPresetNr();
         processor->settingChanged();
         processor->setPresetUiToNotSet();
     }
@@ -266,6 +267,11 @@ void AmpTopBar::savePreset()
                 model->presets = presetsBefore;
                 model->currentPresetIndex = currentBefore;
                 reportUnwrittenPresetFile (*model);
+            }
+            else
+            {
+                // The new preset is the current one now, and the one the saved state names.
+                processor->forgetRestoredPresetNr();
             }
             updatePresetList();
         }

@@ -1,5 +1,6 @@
 #include "support/ModelFixtures.h"
 #include "support/ProcessorFixture.h"
+#include "support/StateDocumentCases.h"
 
 #include "engine/state/PluginStateDocument.h"
 
@@ -171,7 +172,7 @@ TEST_F (PluginStateTest, ARoundTripThroughAFreshProcessorGivesIdenticalBytes)
     EXPECT_EQ (fresh->getLastEditorHeight(), 720);
 }
 
-TEST_F (PluginStateTest, ThePresetNumberIsWrittenButNotReadBack)
+TEST_F (PluginStateTest, ThePresetNumberIsNotAppliedButSavedBackUntilAPresetIsChosen)
 {
     installFixtureModels (*processor, { 3, 5 });
     processor->ampModelList.currentAmpIndex = 1;
@@ -184,7 +185,61 @@ TEST_F (PluginStateTest, ThePresetNumberIsWrittenButNotReadBack)
     restoreState (*fresh, saved);
     EXPECT_EQ (fresh->ampModelList.currentAmpIndex.load(), 1);
     EXPECT_EQ (fresh->ampModelList.amps[1]->currentPresetIndex, 0);
+    EXPECT_EQ (documentOf (saveState (*fresh))->getStringAttribute ("presetNr"), "3");
+
+    // A restore whose state has no presetNr saves the model's own index again.
+    restoreState (*fresh, wrap ("<ZarvoV2021.1 AmpNr=\"1\"/>"));
     EXPECT_EQ (documentOf (saveState (*fresh))->getStringAttribute ("presetNr"), "0");
+
+    // Choosing a preset (here by a program change: model 1, preset 2) ends it: the model's index is saved.
+    restoreState (*fresh, saved);
+    fresh->runProgramChange (12);
+    EXPECT_EQ (fresh->ampModelList.amps[1]->currentPresetIndex, 2);
+    EXPECT_EQ (documentOf (saveState (*fresh))->getStringAttribute ("presetNr"), "2");
+}
+
+// What a host relies on: a state restored and saved again comes back byte for byte, into a fresh processor and
+// into the processor that saved it after its editor was open and other states were restored into it.
+TEST_F (PluginStateTest, ARestoredStateSavesAsItCame)
+{
+    // A state with something chosen everywhere; its editor size is taken out or replaced below.
+    auto used = std::make_unique<ZarvoAudioProcessor>();
+    makeEverythingNonDefault (*used);
+    const auto base = documentOf (saveState (*used));
+    ASSERT_NE (base, nullptr);
+    base->deleteAllChildElementsWithTagName ("lastSize");
+
+    auto* editor = used->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (1024, 576);
+    closeEditorOf (used.get());
+
+    const StateDocumentCase cases[] = {
+        { "no lastSize", 0, 0, {} },
+        { "a lastSize", 0, 0, { 1400, 788 } },
+        { "a presetNr that is not the model's default", 0, 3, {} },
+        { "another model, a presetNr and a lastSize", 1, 4, { 1600, 900 } },
+        { "an imposed size", 2, 1, { 1500, 675 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto document = stateDocumentFor (*base, c);
+        const auto block = wrap (document.toString (juce::XmlElement::TextFormat().singleLine()));
+
+        auto fresh = std::make_unique<ZarvoAudioProcessor>();
+        restoreState (*fresh, block);
+        pumpMessages (10);
+        EXPECT_EQ (saveState (*fresh), block) << "fresh processor";
+        // The restored number is not applied: the model keeps the preset index a new processor gives it.
+        EXPECT_EQ (fresh->getCurrentSoundSettings()->currentPresetIndex, processor->ampModelList.amps[(size_t) c.ampNr]->currentPresetIndex);
+
+        restoreState (*used, block);
+        pumpMessages (10);
+        EXPECT_EQ (saveState (*used), block) << "processor used before";
+        EXPECT_EQ (saveState (*used), block) << "saved twice";
+    }
 }
 
 TEST_F (PluginStateTest, MalformedBlocksChangeNothing)
@@ -402,6 +457,20 @@ TEST_F (PluginStateTest, TheEditorSizeComesBackWithinItsLimits)
             EXPECT_EQ ((int) size.getProperty ("width"), c.width);
         if (size.hasProperty ("height"))
             EXPECT_EQ ((int) size.getProperty ("height"), c.height);
+
+        // Saved, the size is there with both sides when the state held both, and not at all otherwise.
+        const auto document = documentOf (saveState (*processor));
+        const auto* saved = document->getChildByName ("lastSize");
+        if (size.hasProperty ("width") && size.hasProperty ("height"))
+        {
+            ASSERT_NE (saved, nullptr);
+            EXPECT_EQ (saved->getIntAttribute ("width"), c.width);
+            EXPECT_EQ (saved->getIntAttribute ("height"), c.height);
+        }
+        else
+        {
+            EXPECT_EQ (saved, nullptr);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "support/HostedPlugin.h"
 #include "support/ProcessorFixture.h"
+#include "support/StateDocumentCases.h"
 
 #include "ReferenceGuitar.h"
 #include "model/ZarvoConstants.h"
@@ -122,4 +123,46 @@ TEST (Vst3HostingBasicsTest, RestoresASavedStateByteForByte)
     EXPECT_EQ (restoredDocument->getIntAttribute ("AmpNr"), 2);
     EXPECT_FLOAT_EQ (zarvo::test::parameterValue (*restoredDocument, ZarvoIds::drive), 0.8f);
     EXPECT_FLOAT_EQ (zarvo::test::parameterValue (*restoredDocument, ZarvoIds::chorusOn), 1.0f);
+}
+
+// A host tells whether a project changed by comparing the plug-in's state with what it restored: a state it
+// restores, into a new instance or into one that had another state, is saved again byte for byte, whether it
+// holds an editor size or not and whatever preset number it names.
+TEST (Vst3HostingBasicsTest, ARestoredStateIsSavedAgainByteForByte)
+{
+    HostedPlugin source;
+    ASSERT_TRUE (source.isLoaded()) << source.error;
+    // An instance that never opened its editor saves no editor size.
+    const auto base = source.pluginDocument();
+    ASSERT_NE (base, nullptr);
+    ASSERT_EQ (base->getChildByName ("lastSize"), nullptr);
+    const int defaultPreset = base->getIntAttribute ("presetNr");
+
+    const zarvo::test::StateDocumentCase cases[] = {
+        { "no lastSize", 0, defaultPreset, {} },
+        { "a lastSize", 0, defaultPreset, { 1400, 788 } },
+        { "a presetNr that is not the model's default", 0, defaultPreset + 2, {} },
+        { "another model, a presetNr and a host's size", 1, 4, { 1500, 675 } },
+    };
+
+    HostedPlugin same;
+    ASSERT_TRUE (same.isLoaded()) << same.error;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto document = zarvo::test::stateDocumentFor (*base, c);
+        zarvo::test::setParameterValue (document, ZarvoIds::drive, 0.25f + 0.25f * (float) c.ampNr);
+        const auto state = source.stateWithDocument (document);
+        ASSERT_FALSE (state.isEmpty());
+
+        HostedPlugin fresh;
+        ASSERT_TRUE (fresh.isLoaded()) << fresh.error;
+        fresh.setState (state);
+        EXPECT_EQ (fresh.getState(), state) << "a new instance";
+
+        // The same instance, after the state of the case before.
+        same.setState (state);
+        EXPECT_EQ (same.getState(), state) << "an instance that had another state";
+        EXPECT_EQ (same.getState(), state) << "saved twice";
+    }
 }

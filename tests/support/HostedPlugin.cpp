@@ -143,22 +143,36 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::pluginDocument (const juce::Memo
     return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
 }
 
-void HostedPlugin::setPluginDocument (const juce::XmlElement& document)
+juce::MemoryBlock HostedPlugin::stateWithDocument (const juce::XmlElement& document) const
 {
     const auto state = getState();
     auto wrapping = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     auto* component = wrapping != nullptr ? wrapping->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
-        return;
+    juce::MemoryBlock saved;
+    if (component == nullptr || ! saved.fromBase64Encoding (component->getAllSubText()) || saved.getSize() < 9)
+        return {};
 
-    juce::MemoryBlock bytes;
-    juce::AudioProcessor::copyXmlToBinary (document, bytes);
+    // The plug-in's block is the header, the text and its zero byte; what follows is the wrapper's.
+    const auto* bytes = static_cast<const char*> (saved.getData());
+    const auto documentEnd = (size_t) 9 + juce::ByteOrder::littleEndianInt (bytes + 4);
+    juce::MemoryBlock bytesOut;
+    juce::AudioProcessor::copyXmlToBinary (document, bytesOut);
+    if (documentEnd < saved.getSize())
+        bytesOut.append (bytes + documentEnd, saved.getSize() - documentEnd);
+
     component->deleteAllTextElements();
-    component->addTextElement (bytes.toBase64Encoding());
+    component->addTextElement (bytesOut.toBase64Encoding());
 
-    juce::MemoryBlock restored;
-    juce::AudioProcessor::copyXmlToBinary (*wrapping, restored);
-    setState (restored);
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*wrapping, result);
+    return result;
+}
+
+void HostedPlugin::setPluginDocument (const juce::XmlElement& document)
+{
+    const auto state = stateWithDocument (document);
+    if (! state.isEmpty())
+        setState (state);
 }
 
 float parameterValue (const juce::XmlElement& document, const juce::String& id)

@@ -49,6 +49,9 @@ public:
     void setState (const juce::MemoryBlock& state);
     static std::unique_ptr<juce::XmlElement> pluginDocument (const juce::MemoryBlock& hostState);
     std::unique_ptr<juce::XmlElement> pluginDocument() const { return pluginDocument (getState()); }
+    // The host's state of the plug-in as it is now, with the plug-in's own document replaced by this one (the
+    // wrapper's data after the document kept): a state as a host would have saved it from such a document.
+    juce::MemoryBlock stateWithDocument (const juce::XmlElement& document) const;
     // Gives the plug-in this document of its own as its state, the way a host restores a saved project.
     void setPluginDocument (const juce::XmlElement& document);
 

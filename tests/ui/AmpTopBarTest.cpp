@@ -162,6 +162,38 @@ TEST_F (AmpTopBarTest, ARestoredStateShowsTheModelAndNoPreset)
     EXPECT_EQ (fresh.presetComboBox->getSelectedId(), 0);
 }
 
+// A restored state's presetNr is not applied but saved back, until the user chooses in the top bar.
+TEST_F (AmpTopBarTest, ChoosingAModelOrPresetOrSavingOneEndsTheRestoredPresetNumber)
+{
+    const auto savedPresetNr = [this] { return documentOf (saveState())->getStringAttribute ("presetNr"); };
+    const struct
+    {
+        const char* what;
+        std::function<void()> choose;
+        const char* expected;
+    } cases[] = {
+        { "a model", [this] { bar->ampComboBox->setSelectedItemIndex (2, juce::sendNotificationSync); }, "0" },
+        { "a preset", [this] { bar->presetComboBox->setSelectedItemIndex (2, juce::sendNotificationSync); }, "2" },
+        { "a saved preset", [this] { saveAs ("Mine"); }, "3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        installFixtureModels (*processor, { 3, 2, 4 });
+        for (auto& m : processor->ampModelList.amps)
+            m->userPresetFileOptions = SoundSettings::makeUserPresetFileOptions (m->name);
+        restore ("<ZarvoV2021.1 AmpNr=\"0\" presetNr=\"1\"/>");
+        pumpMessages (10);
+        EXPECT_EQ (model (0).currentPresetIndex, 0);
+        EXPECT_EQ (savedPresetNr(), "1");
+
+        c.choose();
+        pumpMessages (10);
+        EXPECT_EQ (savedPresetNr(), c.expected);
+    }
+}
+
 TEST_F (AmpTopBarTest, SaveShowsTheNameEditorThenSavesUnderTheNameOrUntitled)
 {
     const float driveBefore = parameterValue (*processor, ZarvoIds::drive);
