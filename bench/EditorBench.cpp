@@ -1,6 +1,6 @@
 // What the editor costs the message thread: a full repaint of the whole editor into an image with the software
-// renderer, at the smallest, default and largest sizes, and the message thread's CPU time while the editor is
-// open and idle. Run: build/bench/ZarvoBench --editor [--quick]
+// renderer, at the smallest, default and largest sizes and at two sizes a host may impose, and the message
+// thread's CPU time while the editor is open and idle. Run: build/bench/ZarvoBench --editor [--quick]
 
 #include "engine/ZarvoAudioProcessor.h"
 #include "ui/ZarvoAudioProcessorEditor.h"
@@ -46,11 +46,12 @@ void printEditorCosts (bool quick)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
 
     std::printf ("%-44s %10s\n", "editor case", "ms");
-    for (const auto [w, h] : { std::pair { 800, 450 }, { 1200, 675 }, { 1600, 900 } })
+    // The last two are sizes a host may impose: the design at the scale of 1200x675, on the ground around it.
+    for (const auto [w, h] : { std::pair { 800, 450 }, { 1200, 675 }, { 1600, 900 }, { 1500, 675 }, { 1200, 800 } })
     {
         editor->setSize (w, h);
         fullRepaintMilliseconds (*editor, 3); // pictures into the picture cache first
-        const auto label = "full repaint " + std::to_string (w) + "x" + std::to_string (h);
+        const auto label = "full repaint " + std::to_string (w) + "x" + std::to_string (h) + (w * 9 != h * 16 ? " (imposed)" : "");
         std::printf ("%-44s %10.2f\n", label.c_str(), fullRepaintMilliseconds (*editor, quick ? 9 : 31));
     }
 

@@ -1,6 +1,8 @@
 #include "ui/EditorFixture.h"
 
 #include "engine/state/PluginStateDocument.h"
+#include "support/DesignOnGround.h"
+#include "support/ImageProbes.h"
 
 #include <atomic>
 #include <cmath>
@@ -211,4 +213,80 @@ TEST_F (ZarvoAudioProcessorEditorTest, CrossThreadHostSavesWhileTheEditorIsResiz
 
     EXPECT_EQ (badSizes.load(), 0);
     EXPECT_GE (saves.load(), 20);
+}
+
+// A host may give the editor a size that is not 16:9 without asking its constrainer. The whole design then shows,
+// at the scale that fits both sides, centred on the interface's dark ground, drawn exactly as at the 16:9 size of
+// that scale; the size is remembered as it is, and the bottom buttons take clicks where they are drawn.
+TEST (EditorAtAnImposedSize, ShowsTheWholeDesignCentredOnTheGround)
+{
+    // The built-in models, whose pictures cover the design.
+    ZarvoAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> opened (processor.createEditorIfNeeded());
+    auto& editor = dynamic_cast<Editor&> (*opened);
+    editor.setVisible (true);
+    auto& main = editor.getMainComponent();
+    const auto savedSize = [&processor] {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        const auto document = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        const auto* size = document->getChildByName ("lastSize");
+        return size != nullptr ? juce::Point<int> (size->getIntAttribute ("width"), size->getIntAttribute ("height")) : juce::Point<int>();
+    };
+
+    const struct
+    {
+        juce::Point<int> imposed, sameScale;
+    } cases[] = {
+        { { 1500, 675 }, { 1200, 675 } },
+        { { 1200, 800 }, { 1200, 675 } },
+        { { 800, 600 }, { 800, 450 } },
+        { { 1600, 900 }, { 1600, 900 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.imposed.toString());
+        editor.setSize (c.sameScale.x, c.sameScale.y);
+        const auto reference = paintComponent (editor);
+        editor.setSize (c.imposed.x, c.imposed.y);
+        EXPECT_EQ (savedSize(), c.imposed);
+        const auto picture = paintComponent (editor);
+        EXPECT_EQ (countNotOpaque (picture), 0);
+
+        // The design is where the picture is not the ground: all around it is. It is the 16:9 size of its
+        // scale, centred, and shows what that size shows.
+        const auto design = areaOffGround (picture, juce::Colour (Editor::groundColour));
+        EXPECT_EQ (design.getWidth(), c.sameScale.x);
+        EXPECT_EQ (design.getHeight(), c.sameScale.y);
+        EXPECT_LE (std::abs (design.getX() - (c.imposed.x - design.getRight())), 1) << design.toString();
+        EXPECT_LE (std::abs (design.getY() - (c.imposed.y - design.getBottom())), 1) << design.toString();
+        // (A picture scaled and moved by whole pixels may round a channel of a few pixels the other way.)
+        EXPECT_LE (differenceBesideCorner (cropped (picture, design), reference), 1);
+
+        // Each bottom button takes a click in the middle of where it is drawn.
+        const double scale = design.getWidth() / (double) MainComponent::designWidth;
+        const struct
+        {
+            juce::TextButton* button;
+            int designCentreX;
+        } buttons[] = { { &main.tunerButton, 328 }, { &main.pedalboardButton, 564 }, { &main.cabButton, 800 }, { &main.midiButton, 1036 } };
+        for (const auto& b : buttons)
+        {
+            const juce::Point<int> drawnCentre (design.getX() + juce::roundToInt (b.designCentreX * scale),
+                                                design.getY() + juce::roundToInt (865 * scale));
+            int clicks = 0;
+            b.button->onClick = [&clicks] { ++clicks; };
+            EXPECT_EQ (clickAt (editor, drawnCentre), b.button) << b.button->getButtonText();
+            EXPECT_EQ (clicks, 1) << b.button->getButtonText();
+            b.button->onClick = nullptr;
+
+            // What the click opened is closed again, so that the next button is not under a panel.
+            main.tunerContainer.setVisible (false);
+            main.midiContainer.setVisible (false);
+            main.animator.cancelAllAnimations (true);
+        }
+    }
+
+    processor.editorBeingDeleted (opened.get());
 }

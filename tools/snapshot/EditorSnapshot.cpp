@@ -61,15 +61,17 @@ int drawEditor (const juce::StringArray& arguments)
     juce::File played;
     double playSeconds = -1.0;
     int width = 1200, height = 675;
+    bool imposed = false;
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--size" && hasValue)
+        if ((argument == "--size" || argument == "--host-size") && hasValue)
         {
             const auto size = arguments[++i];
             width = size.upToFirstOccurrenceOf ("x", false, true).getIntValue();
             height = size.fromFirstOccurrenceOf ("x", false, true).getIntValue();
+            imposed = argument == "--host-size";
         }
         else if (argument == "--model" && hasValue)
             model = arguments[++i];
@@ -133,8 +135,11 @@ int drawEditor (const juce::StringArray& arguments)
             return result;
         };
 
-        // The size a user could give it: through the editor's own limits.
-        editor->getConstrainer()->setBoundsForComponent (editor.get(), { 0, 0, width, height }, false, false, true, true);
+        // The size a user could give it: through the editor's own limits; or one a host imposes, as it is.
+        if (imposed)
+            editor->setSize (width, height);
+        else
+            editor->getConstrainer()->setBoundsForComponent (editor.get(), { 0, 0, width, height }, false, false, true, true);
         if (editor->getWidth() != width || editor->getHeight() != height)
             std::cerr << "The editor takes " << width << "x" << height << " as " << editor->getWidth() << "x"
                       << editor->getHeight() << "\n";

@@ -8,10 +8,11 @@ namespace
 {
 const SnapshotMode modes[] = {
     { "controls", "OUT.png", "the contact sheet of the controls drawn by the look-and-feels", drawControlsSheet },
-    { "editor", "OUT.png [--size WxH] [--model NUMBER|NAME] [--preset NUMBER|NAME] [--show cab|pedalboard|tuner|midi]...\n"
+    { "editor", "OUT.png [--size WxH | --host-size WxH] [--model NUMBER|NAME] [--preset NUMBER|NAME] [--show cab|pedalboard|tuner|midi]...\n"
       "      [--set PARAMETER=VALUE]... [--bypass 1|2]... [--mic SLOT=MICROPHONE]...\n"
       "      [--play IN.wav [--until SECONDS]]",
       "the editor as a user sees it (default 1200x675, the first model's default preset, factory presets only);\n"
+      "      --size goes through the editor's own limits, --host-size is taken as it is, as a host may impose it;\n"
       "      each --show clicks that button in turn; --set sets a parameter over the preset (such as\n"
       "      cab_mic_1_angle=0.7), --bypass bypasses a cabinet slot, --mic gives a slot another microphone (from 0);\n"
       "      --play plays a WAV file (up to SECONDS) through the processor with them open, so the tuner reads it",
