@@ -1,6 +1,8 @@
 #include "support/HostedPlugin.h"
 
 #include "HostedBundlePath.h"
+#include "support/ScreenInput.h"
+#include "support/TestEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -300,6 +302,35 @@ void HostEditorWindow::resize (int width, int height)
 {
     if (editor != nullptr)
         editor->setSize (width, height);
+}
+
+void HostEditorWindow::impose (int width, int height)
+{
+    if (editor == nullptr || editor->getNumChildComponents() == 0)
+        return;
+    window->setSize (width, height);
+    // The frame's embedding component: its X window, and the plug-in's window inside it, take its size.
+    editor->getChildComponent (0)->setSize (width, height);
+}
+
+juce::Image HostEditorWindow::viewPixels() const { return screen::capture (viewScreenBounds()); }
+
+bool HostEditorWindow::clickView (juce::Point<int> position)
+{
+    const auto view = viewScreenBounds();
+    if (view.isEmpty() || ! screen::moveTo (view.getPosition() + position))
+        return false;
+    pumpMessages (50);
+    screen::click();
+    pumpMessages (50);
+    // The pointer then leaves the view, so no hover face stays in the next picture.
+    return screen::moveTo ({});
+}
+
+bool HostEditorWindow::nudgeView()
+{
+    const auto view = viewScreenBounds();
+    return ! view.isEmpty() && screen::moveTo (view.getPosition() + juce::Point<int> (2, 2)) && screen::moveTo ({});
 }
 
 juce::Rectangle<int> HostEditorWindow::frameBounds() const

@@ -105,6 +105,19 @@ public:
     juce::Rectangle<int> viewBounds() const;
     juce::Rectangle<int> viewScreenBounds() const;
 
+    // Gives the plug-in's view this size without asking it (a host may): the host's window takes the size
+    // and sizes the plug-in's own window to it, which the plug-in's framework applies to its editor.
+    void impose (int width, int height);
+    // What the plug-in's view shows now on the screen; invalid when it is not on screen.
+    juce::Image viewPixels() const;
+    // A left click of the X server's pointer at a point of the plug-in's view, the pointer then moved away from
+    // it; false when it could not be given.
+    bool clickView (juce::Point<int> position);
+    // The pointer passes over the view's top-left corner. The plug-in's framework reads its X events only when
+    // its connection has news for it, so events its library has already queued (such as the news of an imposed
+    // size) can wait there until some input comes, as a user's pointer gives it.
+    bool nudgeView();
+
 private:
     std::unique_ptr<juce::Component> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
