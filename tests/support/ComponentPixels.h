@@ -44,11 +44,12 @@ inline int maxPixelDifference (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
         return 256;
+    const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly), pixelsB (b, juce::Image::BitmapData::readOnly);
     int worst = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
         {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto p = pixelsA.getPixelColour (x, y), q = pixelsB.getPixelColour (x, y);
             worst = std::max ({ worst, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
                                 std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
         }

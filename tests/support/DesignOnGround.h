@@ -14,10 +14,11 @@ constexpr int resizeCornerSize = 18;
 inline juce::Rectangle<int> areaOffGround (const juce::Image& picture, juce::Colour ground)
 {
     const auto corner = picture.getBounds().removeFromBottom (resizeCornerSize).removeFromRight (resizeCornerSize);
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
     int left = picture.getWidth(), top = picture.getHeight(), right = 0, bottom = 0;
     for (int y = 0; y < picture.getHeight(); ++y)
         for (int x = 0; x < picture.getWidth(); ++x)
-            if (! corner.contains (x, y) && picture.getPixelAt (x, y).getARGB() != ground.getARGB())
+            if (! corner.contains (x, y) && pixels.getPixelColour (x, y).getARGB() != ground.getARGB())
             {
                 left = std::min (left, x), top = std::min (top, y);
                 right = std::max (right, x + 1), bottom = std::max (bottom, y + 1);
@@ -42,10 +43,11 @@ inline int differenceBesideCorner (const juce::Image& a, const juce::Image& b)
 // How many pixels are not fully opaque.
 inline int countNotOpaque (const juce::Image& picture)
 {
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
     int count = 0;
     for (int y = 0; y < picture.getHeight(); ++y)
         for (int x = 0; x < picture.getWidth(); ++x)
-            count += picture.getPixelAt (x, y).getAlpha() != 255 ? 1 : 0;
+            count += pixels.getPixelColour (x, y).getAlpha() != 255 ? 1 : 0;
     return count;
 }
 } // namespace zarvo::test
