@@ -30,6 +30,9 @@ void CabSimEngine::prepare (const juce::dsp::ProcessSpec& spec)
     microphones.prepare (spec);
     outputGain.prepare (spec);
     preparedBlockSize = (int) spec.maximumBlockSize;
+    // A preparation starts the stream afresh: the cabinet is at once where its switch is.
+    cabinetFade.prepare (spec.sampleRate, preparedBlockSize, 1);
+    cabinetFade.jumpTo (cabinetOn());
 }
 
 void CabSimEngine::setSoundSettings (std::shared_ptr<SoundSettings> model)
@@ -65,8 +68,7 @@ void CabSimEngine::process (juce::dsp::AudioBlock<float> block) noexcept
     for (size_t start = 0; start < total; start += piece)
     {
         auto part = block.getSubBlock (start, juce::jmin (piece, total - start));
-        if (on)
-            microphones.process (part);
+        cabinetFade.process (part, on, [this] (juce::dsp::AudioBlock<float> b) { microphones.process (b); });
         outputGain.process (part);
     }
 }

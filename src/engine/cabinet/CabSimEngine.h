@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DspBase.h"
+#include "engine/SwitchCrossfade.h"
 #include "engine/cabinet/DualMicrophoneProcessor.h"
 #include "engine/cabinet/Gain.h"
 
@@ -11,8 +12,8 @@
 
 class SoundSettings;
 
-// The cabinet stage after the amplifier: the two microphones when the cabinet is on, then always the output
-// level on the current amplifier model's second decibel range.
+// The cabinet stage after the amplifier: the two microphones when the cabinet is on (cross-faded in and out
+// when cab_on is thrown), then always the output level on the current amplifier model's second decibel range.
 class CabSimEngine : public ZarvoAudioEngineBase
 {
 public:
@@ -41,6 +42,8 @@ public:
     Gain<float> outputGain;
     std::atomic<float>* cabOnValue = nullptr;
     std::shared_ptr<SoundSettings> currentModel;
+    // The cabinet's way in and out when cab_on is thrown.
+    SwitchCrossfade cabinetFade;
 
 private:
     int preparedBlockSize = 0;

@@ -19,6 +19,16 @@ void ChorusPedal::prepare (const juce::dsp::ProcessSpec& spec)
 {
     chorus.prepare (spec);
     makeUpGain.prepare (spec);
+    wetDelaySamples = (int) std::ceil (spec.sampleRate * wetDelaySeconds);
+    samplesSinceRestart = wetDelaySamples;
+}
+
+void ChorusPedal::restart()
+{
+    // With the mix at 0 when the framework chorus resets, its mixer starts from the dry signal alone.
+    chorus.setMix (0.0f);
+    chorus.reset();
+    samplesSinceRestart = 0;
 }
 
 float ChorusPedal::rateInHz (float knob)
@@ -35,7 +45,12 @@ void ChorusPedal::process (juce::AudioBuffer<float>& buffer)
     chorus.setFeedback (0.0f);
     chorus.setRate (rateInHz (zarvo::effects::valueOf (rateValue)));
     chorus.setDepth (0.1f + 0.1f * zarvo::effects::valueOf (depthValue));
-    chorus.setMix (0.5f * mix);
+    // After a restart the wet signal waits until the delay line holds the signal it reads, then swells in
+    // with the framework mixer's ramp.
+    const bool wetReady = samplesSinceRestart >= wetDelaySamples;
+    chorus.setMix (wetReady ? 0.5f * mix : 0.0f);
+    if (! wetReady)
+        samplesSinceRestart += buffer.getNumSamples();
     makeUpGain.setGainDecibels (2.0f * mix);
 
     juce::dsp::AudioBlock<float> block (buffer);

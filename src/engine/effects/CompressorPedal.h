@@ -16,6 +16,11 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<float>& buffer);
 
+    // While the pedal is out: its level detector keeps following the signal, which passes untouched, so
+    // that switching the pedal in meets the gain reduction it would have now rather than an empty detector
+    // (which would let the make-up gain through at full and pump).
+    void keepWarm (const juce::AudioBuffer<float>& buffer);
+
     juce::dsp::Compressor<float> compressor;
     juce::dsp::Gain<float> makeUpGain;
     std::atomic<float>* compressionValue = nullptr;
@@ -23,4 +28,8 @@ public:
     static constexpr float ratio = 4.0f;
     static constexpr float attackMs = 60.0f;
     static constexpr float releaseMs = 75.0f;
+    static constexpr float unreachableThresholdDb = 600.0f;
+
+private:
+    juce::AudioBuffer<float> warmCopy;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "engine/SwitchCrossfade.h"
 
 #include <atomic>
 #include <cmath>
@@ -31,6 +34,28 @@ void forEachSlice (juce::AudioBuffer<float>& buffer, int maxSamples, Process&& p
                                         juce::jmin (maxSamples, total - start));
         process (slice);
     }
+}
+
+// Runs `process (juce::AudioBuffer<float>&)` on a block of one or two channels, through a buffer that refers
+// to the block's own memory.
+template <typename Process>
+void onBufferOf (juce::dsp::AudioBlock<float> block, Process&& process)
+{
+    float* channels[2] = { nullptr, nullptr };
+    const int numChannels = (int) juce::jmin (block.getNumChannels(), (size_t) 2);
+    for (int ch = 0; ch < numChannels; ++ch)
+        channels[ch] = block.getChannelPointer ((size_t) ch);
+    juce::AudioBuffer<float> view (channels, numChannels, (int) block.getNumSamples());
+    process (view);
+}
+
+// One pedal behind its switch: the pedal's `process (juce::AudioBuffer<float>&)` runs while the fade wants it.
+template <typename Pedal>
+void processSwitched (SwitchCrossfade& fade, juce::dsp::AudioBlock<float> block, bool on, Pedal& pedal)
+{
+    fade.process (block, on, [&pedal] (juce::dsp::AudioBlock<float> piece) {
+        onBufferOf (piece, [&pedal] (juce::AudioBuffer<float>& buffer) { pedal.process (buffer); });
+    });
 }
 
 // Runs `work (double* samples, int count)` over channel 0 of the buffer converted to doubles in the

@@ -23,11 +23,8 @@ void NoisegatePedal::prepare (int blockSize, int sampleRate)
     detector = std::make_unique<NoiseGateDetector> (sampleRate);
 }
 
-double NoisegatePedal::computeGain (NoiseGateDetector& d, double sample)
+void NoisegatePedal::followLevel (NoiseGateDetector& d, double sample)
 {
-    constexpr double decibelsPerNeper = 8.685889638065037; // 20 / ln 10
-    constexpr double nepersPerDecibel = 0.1151292546497;   // ln 10 / 20
-
     const double v = std::abs (sample * detectorGain);
     const double c = v > d.envelope ? d.attackCoefficient : d.releaseCoefficient;
     d.envelope = (1.0 - c) * v + c * d.envelope;
@@ -37,6 +34,14 @@ double NoisegatePedal::computeGain (NoiseGateDetector& d, double sample)
     // either way), which keeps hours of silence away from denormal numbers.
     if (! std::isfinite (d.envelope) || d.envelope < 1.0e-15)
         d.envelope = 0.0;
+}
+
+double NoisegatePedal::computeGain (NoiseGateDetector& d, double sample)
+{
+    constexpr double decibelsPerNeper = 8.685889638065037; // 20 / ln 10
+    constexpr double nepersPerDecibel = 0.1151292546497;   // ln 10 / 20
+
+    followLevel (d, sample);
 
     const double level = decibelsPerNeper * std::log (std::abs (d.envelope));
     if (std::isinf (level))
@@ -59,4 +64,15 @@ void NoisegatePedal::process (juce::AudioBuffer<float>& buffer)
         for (int i = 0; i < count; ++i)
             samples[i] *= computeGain (d, samples[i]);
     });
+}
+
+void NoisegatePedal::followLevel (const juce::AudioBuffer<float>& buffer)
+{
+    if (detector == nullptr || buffer.getNumChannels() < 1)
+        return;
+
+    auto& d = *detector;
+    const float* samples = buffer.getReadPointer (0);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        followLevel (d, (double) samples[i]);
 }

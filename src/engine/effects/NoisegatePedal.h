@@ -31,8 +31,13 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer);
 
+    // While the pedal is out: the detector keeps following the signal (without computing any gain), so
+    // the gate comes back in at the gain it would have now.
+    void followLevel (const juce::AudioBuffer<float>& buffer);
+
     // The gain for one sample: advances the detector with the sample's level.
     static double computeGain (NoiseGateDetector& detector, double sample);
+    static void followLevel (NoiseGateDetector& detector, double sample);
 
     std::atomic<float>* thresholdValue = nullptr;
     std::unique_ptr<NoiseGateDetector> detector;

@@ -16,29 +16,34 @@ void PostAmpMonoEffectsEngine::prepare (const juce::dsp::ProcessSpec& spec)
     chorus.prepare (spec);
     delay.prepare (spec);
     preparedBlockSize = (int) spec.maximumBlockSize;
+
+    // A preparation starts the stream afresh: each pedal is at once where its switch is.
+    const bool fx = effectsOn();
+    chorusFade.prepare (spec.sampleRate, preparedBlockSize, 1);
+    chorusFade.jumpTo (fx && pedalSwitchOn (chorusOnValue));
+    delayFade.prepare (spec.sampleRate, preparedBlockSize, 1);
+    delayFade.jumpTo (fx && pedalSwitchOn (delayOnValue));
 }
 
 void PostAmpMonoEffectsEngine::process (juce::AudioBuffer<float>& buffer)
 {
-    if (! effectsOn())
-    {
-        // The chorus keeps its state; the delay's tails are cut once.
-        delay.clearTails();
-        return;
-    }
-
     if (preparedBlockSize <= 0)
         return;
 
-    const bool chorusOn = pedalSwitchOn (chorusOnValue);
-    const bool delayOn = pedalSwitchOn (delayOnValue);
-    if (! delayOn)
-        delay.clearTails();
+    // The effects switch takes both pedals out with it; each fades in and out on its own.
+    const bool fx = effectsOn();
+    const bool chorusOn = fx && pedalSwitchOn (chorusOnValue);
+    const bool delayOn = fx && pedalSwitchOn (delayOnValue);
+    if (chorusOn && chorusFade.isOff())
+        chorus.restart();
 
     zarvo::effects::forEachSlice (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& slice) {
-        if (chorusOn)
-            chorus.process (slice);
-        if (delayOn)
-            delay.process (slice);
+        const juce::dsp::AudioBlock<float> block (slice);
+        zarvo::effects::processSwitched (chorusFade, block, chorusOn, chorus);
+        zarvo::effects::processSwitched (delayFade, block, delayOn, delay);
     });
+
+    // Once faded out, the delay's tails are cut (once); switched in again it starts from silence.
+    if (delayFade.isOff())
+        delay.clearTails();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/DspBase.h"
+#include "engine/SwitchCrossfade.h"
 #include "engine/effects/ChorusPedal.h"
 #include "engine/effects/DelayPedal.h"
 
-// The pedals after the cabinet, on the mono 48 kHz road: chorus, then delay.
+// The pedals after the cabinet, on the mono 48 kHz road: chorus, then delay. Each comes in and goes out with a
+// short cross-fade when its switch or the effects switch is thrown.
 class PostAmpMonoEffectsEngine : public EffectsEngineBase
 {
 public:
@@ -19,6 +21,9 @@ public:
     DelayPedal delay;
     std::atomic<float>* chorusOnValue = nullptr;
     std::atomic<float>* delayOnValue = nullptr;
+
+    // Each pedal's way in and out.
+    SwitchCrossfade chorusFade, delayFade;
 
 private:
     int preparedBlockSize = 0;

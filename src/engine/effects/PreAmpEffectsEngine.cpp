@@ -19,23 +19,41 @@ void PreAmpEffectsEngine::prepare (const juce::dsp::ProcessSpec& spec)
     compressor.prepare (spec);
     overdrive.prepare (blockSize, (int) spec.sampleRate);
     preparedBlockSize = blockSize;
+
+    // A preparation starts the stream afresh: each pedal is at once where its switch is.
+    const bool fx = effectsOn();
+    for (auto [fade, on] : { std::pair { &gateFade, fx && pedalSwitchOn (noiseGateOnValue) },
+                             std::pair { &compressorFade, fx && pedalSwitchOn (compressorOnValue) },
+                             std::pair { &overdriveFade, fx && pedalSwitchOn (overdriveOnValue) } })
+    {
+        fade->prepare (spec.sampleRate, blockSize, 1, fadeSeconds);
+        fade->jumpTo (on);
+    }
 }
 
 void PreAmpEffectsEngine::process (juce::AudioBuffer<float>& buffer)
 {
-    if (! effectsOn() || preparedBlockSize <= 0)
+    if (preparedBlockSize <= 0)
         return;
 
-    const bool gateOn = pedalSwitchOn (noiseGateOnValue);
-    const bool compressorOn = pedalSwitchOn (compressorOnValue);
-    const bool overdriveOn = pedalSwitchOn (overdriveOnValue);
+    // The effects switch takes every pedal out with it; each pedal fades in and out on its own.
+    const bool fx = effectsOn();
+    const bool gateOn = fx && pedalSwitchOn (noiseGateOnValue);
+    const bool compressorOn = fx && pedalSwitchOn (compressorOnValue);
+    const bool overdriveOn = fx && pedalSwitchOn (overdriveOnValue);
 
+    using zarvo::effects::processSwitched;
     zarvo::effects::forEachSlice (buffer, preparedBlockSize, [&] (juce::AudioBuffer<float>& slice) {
-        if (gateOn)
-            noiseGate.process (slice);
-        if (compressorOn)
-            compressor.process (slice);
-        if (overdriveOn)
-            overdrive.process (slice);
+        const juce::dsp::AudioBlock<float> block (slice);
+
+        processSwitched (gateFade, block, gateOn, noiseGate);
+        if (gateFade.isOff())
+            noiseGate.followLevel (slice);
+
+        processSwitched (compressorFade, block, compressorOn, compressor);
+        if (compressorFade.isOff())
+            compressor.keepWarm (slice);
+
+        processSwitched (overdriveFade, block, overdriveOn, overdrive);
     });
 }

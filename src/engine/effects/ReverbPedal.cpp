@@ -24,6 +24,15 @@ void ReverbPedal::prepare (double hostSampleRate)
     reverb = std::make_unique<juce::Reverb>();
     reverb->setSampleRate (juce::jlimit (lowestRate, highestRate, hostSampleRate));
     reverbParameters.width = 1.0f;
+
+    swellLength = juce::jmax (1, juce::roundToInt (hostSampleRate * swellSeconds));
+    swellPosition = swellLength;
+    swellCopy.setSize (2, swellPieceLength);
+}
+
+void ReverbPedal::startSwell() noexcept
+{
+    swellPosition = 0;
 }
 
 juce::Reverb::Parameters ReverbPedal::settingsFor (float time, float tone, float mix)
@@ -53,13 +62,61 @@ void ReverbPedal::process (juce::AudioBuffer<float>& buffer)
     reverb->setParameters (reverbParameters);
 
     const int n = buffer.getNumSamples();
-    if (buffer.getNumChannels() >= 2)
-        reverb->processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
+    if (swellPosition < swellLength)
+        processSwelling (buffer, settings.dryLevel * dryScaleFactor);
     else
-        reverb->processMono (buffer.getWritePointer (0), n);
+        processRange (buffer, 0, n);
 
     if (zarvo::effects::hasNonFinite (buffer))
         reverb->reset();
+}
+
+void ReverbPedal::processRange (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    if (buffer.getNumChannels() >= 2)
+        reverb->processStereo (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), n);
+    else
+        reverb->processMono (buffer.getWritePointer (0, start), n);
+}
+
+// The reverb hears its input rise over the swell (so that none of its delay lines, reaching the output 25 to
+// 70 ms later, starts with a step), while the dry share the reverb gives back is made up from the copy: the
+// result is the reverb's usual dry signal plus a wet signal that grows in smoothly.
+void ReverbPedal::processSwelling (juce::AudioBuffer<float>& buffer, float dryGain) noexcept
+{
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    const int total = buffer.getNumSamples();
+    int start = 0;
+    while (start < total && swellPosition < swellLength)
+    {
+        const int n = juce::jmin (swellPieceLength, total - start, swellLength - swellPosition);
+        for (int ch = 0; ch < channels; ++ch)
+            swellCopy.copyFrom (ch, 0, buffer, ch, start, n);
+
+        // Sample k of the swell is heard at (k + 1) / length.
+        const auto heard = [this] (int i) { return (float) (swellPosition + i + 1) / (float) swellLength; };
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* in = buffer.getWritePointer (ch, start);
+            for (int i = 0; i < n; ++i)
+                in[i] *= heard (i);
+        }
+
+        processRange (buffer, start, n);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch, start);
+            const auto* dry = swellCopy.getReadPointer (ch);
+            for (int i = 0; i < n; ++i)
+                out[i] += dryGain * dry[i] * (1.0f - heard (i));
+        }
+        swellPosition += n;
+        start += n;
+    }
+
+    if (start < total)
+        processRange (buffer, start, total - start);
 }
 
 void ReverbPedal::resetOnce()

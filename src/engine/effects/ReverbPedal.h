@@ -22,6 +22,10 @@ public:
     // Clears the tails once per switch-off.
     void resetOnce();
 
+    // Switching in from silence: the reverb's input swells in over a few milliseconds, so its wet signal
+    // grows in rather than starting with the steps of its delay lines filling.
+    void startSwell() noexcept;
+
     // The reverb settings for time, tone and mix (each 0..1).
     static juce::Reverb::Parameters settingsFor (float time, float tone, float mix);
 
@@ -34,4 +38,16 @@ public:
 
     static constexpr double lowestRate = 3000.0;
     static constexpr double highestRate = 768000.0;
+    static constexpr double swellSeconds = 0.005;
+    // The framework reverb's dry gain is its dry level times this.
+    static constexpr float dryScaleFactor = 2.0f;
+
+private:
+    void processRange (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void processSwelling (juce::AudioBuffer<float>& buffer, float dryGain) noexcept;
+
+    static constexpr int swellPieceLength = 1024;
+    juce::AudioBuffer<float> swellCopy;
+    int swellLength = 1;
+    int swellPosition = 1;
 };

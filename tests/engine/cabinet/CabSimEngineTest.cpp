@@ -132,6 +132,7 @@ TEST_F (CabSimEngineTest, BothSlotsBypassedGiveTheSameGainAtEveryCrossfaderSetti
 TEST_F (CabSimEngineTest, CabinetOffAppliesOnlyTheOutputLevel)
 {
     setParameter (ZarvoIds::cabOn, 0.0f);
+    prepareEngine(); // at once where its switch is, rather than fading there
     const struct { float v; float gain; } cases[] = {
         { 0.5f, 1.0f }, { 0.0f, 0.3162278f }, { 1.0f, 3.1622777f }, { 0.75f, 1.7782794f },
     };
@@ -145,6 +146,7 @@ TEST_F (CabSimEngineTest, CabinetOffAppliesOnlyTheOutputLevel)
 TEST_F (CabSimEngineTest, OutputRangeFollowsTheModel)
 {
     setParameter (ZarvoIds::cabOn, 0.0f);
+    prepareEngine();
     setParameter (ZarvoIds::output, 0.0f);
 
     auto other = std::make_shared<SoundSettings>();

@@ -1,4 +1,5 @@
 #include "engine/effects/EffectsTestSupport.h"
+#include "engine/ZarvoAudioProcessor.h"
 #include "engine/effects/PostAmpMonoEffectsEngine.h"
 #include "model/ZarvoConstants.h"
 #include "support/LofiResponseFixture.h"
@@ -24,9 +25,10 @@ protected:
     }
 
     // A freshly prepared engine whose delay line has its response loaded and no tails.
-    std::unique_ptr<PostAmpMonoEffectsEngine> makeEngine (int blockSize, bool builtInResponse = false)
+    std::unique_ptr<PostAmpMonoEffectsEngine> makeEngine (int blockSize, bool builtInResponse = false,
+                                                          juce::AudioProcessorValueTreeState* tree = nullptr)
     {
-        auto engine = std::make_unique<PostAmpMonoEffectsEngine> (&processor->parameterTree);
+        auto engine = std::make_unique<PostAmpMonoEffectsEngine> (tree != nullptr ? tree : &processor->parameterTree);
         if (! builtInResponse)
             engine->delay.response = lofiResponseFixture();
         engine->prepare ({ 48000.0, (juce::uint32) blockSize, 1 });
@@ -246,12 +248,29 @@ TEST_F (DelayTest, EffectsOffCutsTheTailOnce)
     setParameter (ZarvoIds::dlyTime, 0.1f);
     setParameter (ZarvoIds::dlyFeedback, 0.8f);
     auto engine = makeEngine (512);
+    // The same delay on a second processor, which hears no switch.
+    ZarvoAudioProcessor other;
+    for (auto* parameter : processor->getParameters())
+        other.getParameters()[parameter->getParameterIndex()]->setValueNotifyingHost (parameter->getValue());
+    auto reference = makeEngine (512, false, &other.parameterTree);
     runMono (*engine, sineSignal (4800, 300.0, 0.5), 512);
+    runMono (*reference, sineSignal (4800, 300.0, 0.5), 512);
 
+    // The echo fades out over 5 ms (sample k of the fade weighs it by 1 - (k + 1)/240), then the block passes
+    // bit-identical.
     setParameter (ZarvoIds::fx, 0.0f);
     const auto in = sineSignal (2048, 300.0, 0.5);
     const auto out = runMono (*engine, in, 512);
-    for (size_t i = 0; i < in.size(); ++i)
+    const auto echoing = runMono (*reference, in, 512);
+    float g = 1.0f, echo = 0.0f;
+    for (size_t i = 0; i < 240; ++i)
+    {
+        g = std::max (0.0f, g - 1.0f / 240.0f);
+        ASSERT_NEAR (out[i], in[i] + (echoing[i] - in[i]) * g, 1.0e-6f) << i;
+        echo = std::max (echo, std::abs (echoing[i] - in[i]));
+    }
+    EXPECT_GT (echo, 0.1f); // there was an echo to fade
+    for (size_t i = 240; i < in.size(); ++i)
         ASSERT_EQ (out[i], in[i]) << i; // bit-identical: no echo any more
     EXPECT_TRUE (engine->delay.delayLine->isClean);
     EXPECT_TRUE (engine->delay.delayLine->delayBuffer.hasBeenCleared());

@@ -1,4 +1,5 @@
 #include "engine/effects/EffectsTestSupport.h"
+#include "engine/SwitchCrossfade.h"
 #include "model/ZarvoConstants.h"
 
 using namespace zarvo::test;
@@ -43,8 +44,9 @@ TEST_F (EffectsChainTest, PreparationSizesThePedalsForTheStagePieces)
     EXPECT_EQ (chain.preAmpEngine.noiseGate.scratchSize, 16384);
 }
 
-// The reverb is the last stage, on both output channels at the host rate.
-TEST_F (EffectsChainTest, ReverbRunsOnTheOutputAndStopsAtOnce)
+// The reverb is the last stage, on both output channels at the host rate; switched off, its tail fades out
+// within 5 ms and is gone.
+TEST_F (EffectsChainTest, ReverbRunsOnTheOutputAndStopsWithinItsFade)
 {
     for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
@@ -62,7 +64,9 @@ TEST_F (EffectsChainTest, ReverbRunsOnTheOutputAndStopsAtOnce)
 
         setParameter (ZarvoIds::reverbOn, 0.0f);
         const auto after = run (std::vector<float> (4800, 0.0f), 480, 2, 1);
-        EXPECT_LT (peak (after), 1.0e-6f) << rate << ": no tail once off";
+        const auto fade = (size_t) juce::roundToInt (rate * SwitchCrossfade::fadeSeconds);
+        EXPECT_GT (peak (after, 0, 8), 1.0e-4f) << rate << ": the tail fades rather than stopping dead";
+        EXPECT_LT (peak (after, fade, after.size() - fade), 1.0e-6f) << rate << ": no tail once faded out";
 
         setParameter (ZarvoIds::reverbOn, 1.0f);
         setParameter (ZarvoIds::fx, 0.0f);

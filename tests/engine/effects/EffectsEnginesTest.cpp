@@ -1,4 +1,5 @@
 #include "engine/effects/EffectsTestSupport.h"
+#include "engine/ZarvoAudioProcessor.h"
 #include "engine/effects/PostAmpMonoEffectsEngine.h"
 #include "engine/effects/PostAmpStereoEffectsEngine.h"
 #include "engine/effects/PreAmpEffectsEngine.h"
@@ -32,52 +33,73 @@ protected:
 };
 } // namespace
 
-TEST_F (EffectsEnginesTest, EffectsOffLeavesTheBlockBitIdenticalAndFreezesThePreAmpPedals)
+// Each pedal before the amplifier, thrown out by its own switch or by the effects switch and back in. Out, it
+// fades over 20 ms (sample k of the fade weighs the pedal's output by 1 - (k + 1)/960) into the block passed
+// bit-identical. In again, it fades back over 20 ms to what a pedal that was never out plays: exactly for the
+// gate and the compressor, whose level detectors kept following the signal meanwhile; the overdrive's short
+// filters start where they stopped (its output then differs by at most 0.1, weighed down by the fade) and
+// have settled to within 1e-5 when the fade ends. The pedal that never left runs on a second processor,
+// which hears no switch.
+TEST_F (EffectsEnginesTest, PedalsFadeOutToTheUntouchedBlockAndComeBackWarm)
 {
-    const auto a = noiseSignal (9600, 0.5f, 1);
-    const auto b = noiseSignal (9600, 0.5f, 2);
-    const auto c = noiseSignal (9600, 0.5f, 3);
+    const int fade = juce::roundToInt (48000.0 * PreAmpEffectsEngine::fadeSeconds);
+    ASSERT_EQ (fade, 960);
+    ZarvoAudioProcessor other;
+    const auto setBoth = [&] (const char* id, float value) {
+        setParameter (id, value);
+        auto* parameter = other.parameterTree.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    setBoth (ZarvoIds::ngThreshold, 0.8f);
+    setBoth (ZarvoIds::compressorCompression, 0.7f);
 
-    auto engine = makePreAmp (512);
-    auto reference = makePreAmp (512);
-    runMono (*engine, a, 512);
-    runMono (*reference, a, 512);
+    const struct { const char* pedal; const char* thrown; float tolerance; } cases[] = {
+        { ZarvoIds::ngOn, ZarvoIds::ngOn, 0.0f },         { ZarvoIds::ngOn, ZarvoIds::fx, 0.0f },
+        { ZarvoIds::compressorOn, ZarvoIds::compressorOn, 0.0f }, { ZarvoIds::compressorOn, ZarvoIds::fx, 0.0f },
+        { ZarvoIds::odOn, ZarvoIds::odOn, 1.0e-5f },      { ZarvoIds::odOn, ZarvoIds::fx, 1.0e-5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.pedal) + " thrown by " + c.thrown);
+        setBoth (ZarvoIds::fx, 1.0f);
+        for (auto* id : { ZarvoIds::ngOn, ZarvoIds::compressorOn, ZarvoIds::odOn })
+            setBoth (id, id == c.pedal ? 1.0f : 0.0f);
 
-    setParameter (ZarvoIds::fx, 0.0f);
-    const auto passed = runMono (*engine, b, 512);
-    for (size_t i = 0; i < b.size(); ++i)
-        ASSERT_EQ (passed[i], b[i]) << i;
+        auto engine = makePreAmp (512);
+        PreAmpEffectsEngine reference (&other.parameterTree);
+        reference.prepare ({ 48000.0, 512, 1 });
+        const auto a = noiseSignal (9600, 0.5f, 1);
+        runMono (*engine, a, 512);
+        runMono (reference, a, 512);
 
-    setParameter (ZarvoIds::fx, 1.0f);
-    const auto resumed = runMono (*engine, c, 512);
-    const auto expected = runMono (*reference, c, 512);
-    for (size_t i = 0; i < c.size(); ++i)
-        ASSERT_EQ (resumed[i], expected[i]) << i; // as if the off blocks never happened
-}
+        setParameter (c.thrown, 0.0f);
+        const auto b = noiseSignal (9600, 0.5f, 2);
+        const auto out = runMono (*engine, b, 512);
+        const auto wet = runMono (reference, b, 512);
+        float g = 1.0f;
+        for (int i = 0; i < fade; ++i)
+        {
+            g = std::max (0.0f, g - 1.0f / (float) fade);
+            ASSERT_NEAR (out[(size_t) i], b[(size_t) i] + (wet[(size_t) i] - b[(size_t) i]) * g, 1.0e-6f) << i;
+        }
+        EXPECT_GT (std::abs (wet[10] - b[10]), 1.0e-3f); // the pedal was heard
+        for (size_t i = (size_t) fade; i < b.size(); ++i)
+            ASSERT_EQ (out[i], b[i]) << i;
 
-TEST_F (EffectsEnginesTest, PedalSwitchedOffKeepsItsState)
-{
-    const auto a = noiseSignal (9600, 0.5f, 4);
-    const auto b = noiseSignal (9600, 0.5f, 5);
-    const auto c = noiseSignal (9600, 0.5f, 6);
-    setParameter (ZarvoIds::ngOn, 0.0f);
-    setParameter (ZarvoIds::odOn, 0.0f);
-
-    auto engine = makePreAmp (512);
-    auto reference = makePreAmp (512);
-    runMono (*engine, a, 512);
-    runMono (*reference, a, 512);
-
-    setParameter (ZarvoIds::compressorOn, 0.0f);
-    const auto passed = runMono (*engine, b, 512);
-    for (size_t i = 0; i < b.size(); ++i)
-        ASSERT_EQ (passed[i], b[i]) << i;
-
-    setParameter (ZarvoIds::compressorOn, 1.0f);
-    const auto resumed = runMono (*engine, c, 512);
-    const auto expected = runMono (*reference, c, 512);
-    for (size_t i = 0; i < c.size(); ++i)
-        ASSERT_EQ (resumed[i], expected[i]) << i;
+        setParameter (c.thrown, 1.0f);
+        const auto d = noiseSignal (9600, 0.5f, 3);
+        const auto back = runMono (*engine, d, 512);
+        const auto warm = runMono (reference, d, 512);
+        g = 0.0f;
+        for (int i = 0; i < fade; ++i)
+        {
+            g = std::min (1.0f, g + 1.0f / (float) fade);
+            ASSERT_NEAR (back[(size_t) i], d[(size_t) i] + (warm[(size_t) i] - d[(size_t) i]) * g,
+                         c.tolerance > 0.0f ? 0.1f * g : 1.0e-6f) << i;
+        }
+        for (size_t i = (size_t) fade; i < d.size(); ++i)
+            ASSERT_NEAR (back[i], warm[i], c.tolerance) << i;
+    }
 }
 
 TEST_F (EffectsEnginesTest, PreAmpOrderIsGateThenCompressor)

@@ -1,4 +1,5 @@
 #include "engine/effects/EffectsTestSupport.h"
+#include "engine/SwitchCrossfade.h"
 #include "engine/effects/PostAmpStereoEffectsEngine.h"
 #include "model/ZarvoConstants.h"
 
@@ -57,7 +58,7 @@ TEST_F (ReverbTest, BeforePreparationNothingHappens)
     EXPECT_EQ (b.getSample (1, 100), 0.0f);
 }
 
-TEST_F (ReverbTest, OffCutsTheTailWithinABlockAndOnAgainMatchesAFreshReverb)
+TEST_F (ReverbTest, OffFadesTheTailOutAndOnAgainStartsFromSilenceAsAFreshReverb)
 {
     for (double rate : { 44100.0, 48000.0, 96000.0 })
         for (int channels : { 1, 2 })
@@ -72,16 +73,25 @@ TEST_F (ReverbTest, OffCutsTheTailWithinABlockAndOnAgainMatchesAFreshReverb)
             engine->process (silence);
             EXPECT_GT (silence.getMagnitude (0, 4000), 1.0e-3f) << "the tail rings";
 
-            // Off: the very next block passes unchanged, the tail gone.
+            // Off: the tail fades out over 5 ms, then the block passes unchanged, the tail gone.
+            const int fade = juce::roundToInt (rate * SwitchCrossfade::fadeSeconds);
             setParameter (ZarvoIds::reverbOn, 0.0f);
             silence.clear();
             engine->process (silence);
-            EXPECT_EQ (silence.getMagnitude (0, 4000), 0.0f);
+            EXPECT_GT (silence.getMagnitude (0, 8), 0.0f);
+            EXPECT_EQ (silence.getMagnitude (fade, 4000 - fade), 0.0f);
             EXPECT_TRUE (engine->reverb.resetDone);
 
-            // On again: exactly what a new reverb with these settings makes.
+            // On again: the reverb starts from silence, its input swelling in over 5 ms while it fades in.
+            // A click after that is exactly what a new reverb with these settings makes of it.
             setParameter (ZarvoIds::reverbOn, 1.0f);
             auto again = clickBuffer (channels, 3000);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                again.setSample (ch, 10, 0.0f);
+                again.setSample (ch, 2 * fade, 1.0f);
+            }
+            auto reference = again;
             engine->process (again);
 
             juce::Reverb fresh;
@@ -90,7 +100,6 @@ TEST_F (ReverbTest, OffCutsTheTailWithinABlockAndOnAgainMatchesAFreshReverb)
                                                            tree.getRawParameterValue (ZarvoIds::reverbTone)->load(),
                                                            tree.getRawParameterValue (ZarvoIds::reverbMix)->load()));
             fresh.setSampleRate (rate);
-            auto reference = clickBuffer (channels, 3000);
             if (channels >= 2)
                 fresh.processStereo (reference.getWritePointer (0), reference.getWritePointer (1), 3000);
             else
@@ -109,22 +118,31 @@ TEST_F (ReverbTest, EffectsOffStopsTheReverbToo)
     auto b = clickBuffer (2, 500);
     engine->process (b);
 
+    // Out within its 5 ms fade (240 samples), then the block passes bit-identical.
     setParameter (ZarvoIds::fx, 0.0f);
     auto input = clickBuffer (2, 500);
     auto passed = input;
     engine->process (passed);
+    EXPECT_NE (passed.getSample (0, 10), input.getSample (0, 10)); // the click still meets the reverb
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 500; ++i)
+        for (int i = 240; i < 500; ++i)
             ASSERT_EQ (passed.getSample (ch, i), input.getSample (ch, i));
+    EXPECT_TRUE (engine->reverb.resetDone);
 }
 
 TEST_F (ReverbTest, ResetOncePerSwitchOff)
 {
     engine->prepare (48000.0);
     EXPECT_FALSE (engine->reverb.resetDone);
+    // Reset once its 5 ms fade (240 samples) is over.
     setParameter (ZarvoIds::reverbOn, 0.0f);
     juce::AudioBuffer<float> b (2, 64);
     b.clear();
+    for (int block = 0; block < 3; ++block)
+    {
+        engine->process (b);
+        EXPECT_FALSE (engine->reverb.resetDone) << block;
+    }
     engine->process (b);
     EXPECT_TRUE (engine->reverb.resetDone);
     setParameter (ZarvoIds::reverbOn, 1.0f);
