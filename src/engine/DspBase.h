@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AudioParameterValues.h"
 #include "model/ZarvoConstants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,7 +63,7 @@ class EffectsEngineBase : public ZarvoAudioEngineBase
 public:
     explicit EffectsEngineBase (juce::AudioProcessorValueTreeState* tree)
         : ZarvoAudioEngineBase (tree),
-          fxValue (tree != nullptr ? tree->getRawParameterValue (ZarvoIds::fx) : nullptr)
+          fxValue (audioParameterValue (tree, ZarvoIds::fx))
     {
     }
 

@@ -11,14 +11,16 @@ EngineChain::EngineChain (juce::AudioProcessorValueTreeState* params,
       cabSimEngine (params, cab)
 {
     using namespace ZarvoIds;
-    inputValue = parameters->getRawParameterValue (input);
-    driveValue = parameters->getRawParameterValue (drive);
-    middleValue = parameters->getRawParameterValue (middle);
-    trebbleValue = parameters->getRawParameterValue (trebble);
-    bassValue = parameters->getRawParameterValue (bass);
-    presenceValue = parameters->getRawParameterValue (presence);
-    masterValue = parameters->getRawParameterValue (master);
-    outputValue = parameters->getRawParameterValue (output);
+    inputValue = audioParameterValue (parameters, input);
+    driveValue = audioParameterValue (parameters, drive);
+    middleValue = audioParameterValue (parameters, middle);
+    trebbleValue = audioParameterValue (parameters, trebble);
+    bassValue = audioParameterValue (parameters, bass);
+    presenceValue = audioParameterValue (parameters, presence);
+    masterValue = audioParameterValue (parameters, master);
+    outputValue = audioParameterValue (parameters, output);
+    // The input channel belongs to the player's rig, not to a sound: the host's bypass plays it too, and
+    // follows it at once, so no change of sound holds it.
     inputSwitchValue = parameters->getRawParameterValue (leftRightInputSwitch);
 
     levelMeter = meter;
@@ -30,7 +32,9 @@ EngineChain::~EngineChain() = default;
 
 void EngineChain::processInputStage (juce::AudioBuffer<float>& buffer)
 {
-    const auto* model = ampModelList->current();
+    if (! changesHeld || heardModel == nullptr)
+        heardModel = ampModelList->current();
+    const auto* model = heardModel;
     if (model == nullptr || *model == nullptr)
         return;
 
@@ -50,6 +54,7 @@ void EngineChain::processChain (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     preAmpEngine.process (buffer);
     lap (StageClock::preAmpPedals);
     processAmpGraph (buffer, midi, lap);
+    cabSimEngine.holdOutputRange (changesHeld);
     cabSimEngine.process (buffer);
     lap (StageClock::cabinet);
     postAmpMonoEngine.process (buffer);

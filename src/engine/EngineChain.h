@@ -75,6 +75,13 @@ public:
     void processAmpGraph (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, StageLap& lap);
     double getAmpGraphLatency() const noexcept;
 
+    // Any thread: starts the amplifier node's mute (fade-out, silence, fade-in), when the graph has one.
+    void requestAmpMute();
+
+    // Audio thread, set by the processor for each block: a change of sound is held, and the stages keep the
+    // model data they had (the input range, the nodes' settings, the cabinet's output range).
+    bool changesHeld = false;
+
     AmpModelList* ampModelList = nullptr;
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     std::unique_ptr<ZarvoMonoAudioGraph> graph;
@@ -127,6 +134,9 @@ public:
 
 private:
     juce::MidiBuffer& emptyMidi() noexcept;
+    // The model whose input range the input stage applies (audio thread): the current one, except while a
+    // change of sound is held.
+    const std::shared_ptr<SoundSettings>* heardModel = nullptr;
     ConvolutionLoader& getAmpConvolutionQueue();
     std::unique_ptr<ConvolutionLoader> fallbackQueue;
 

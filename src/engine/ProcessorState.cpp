@@ -58,6 +58,9 @@ void ZarvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     // of it as the block holds) parsed as XML. Anything else gives no document.
     const auto document = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
+    // Whatever the state changes is heard only after the amplifier has faded out what plays now.
+    beginSoundSwitch();
+
     if (document != nullptr)
     {
         // Read without effect on the sound; saved again until a model or preset is chosen.

@@ -19,11 +19,24 @@ std::shared_ptr<SoundSettings> ZarvoAudioProcessor::getCurrentSoundSettings()
     return model != nullptr ? *model : nullptr;
 }
 
+void ZarvoAudioProcessor::beginSoundSwitch()
+{
+    // Before the first preparation nothing plays, and the change takes effect at once.
+    if (! prepared.load())
+        return;
+
+    // The amplifier's mute first: the audio side lets the held values go only once it has faded out.
+    engineChain.requestAmpMute();
+    audioParameterValues.hold();
+}
+
 void ZarvoAudioProcessor::settingChanged()
 {
     const auto model = getCurrentSoundSettings();
     if (model == nullptr)
         return;
+
+    beginSoundSwitch();
 
     if (onMessageThread())
     {
@@ -58,6 +71,9 @@ void ZarvoAudioProcessor::presetChanged()
     const auto preset = model->presets[(size_t) presetIndex];
     if (preset == nullptr || preset->state == nullptr)
         return;
+
+    // A preset changes the sound as a program change does, and is heard the same way.
+    beginSoundSwitch();
 
     // Applying a preset never changes input, output and the input switch: they belong to the player's rig,
     // not to the sound.
@@ -107,6 +123,7 @@ void ZarvoAudioProcessor::runProgramChange (int programNumber)
     if (modelIndex < 0 || modelIndex >= (int) ampModelList.amps.size())
         return;
 
+    beginSoundSwitch();
     ampModelList.currentAmpIndex = modelIndex;
     settingChanged();
     setPresetUiToNotSet();

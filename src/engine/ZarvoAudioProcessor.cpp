@@ -62,9 +62,15 @@ const juce::String ZarvoAudioProcessor::getName() const { return ZarvoInfo::prod
 
 void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
+    // The stream starts afresh: silent at once, with nothing to fade out.
     MuteSequence::request (muteState);
+    muteFades.silenceNow();
+    muteFades.prepare (newSampleRate);
 
     tunerEngine.installAnalysisState (std::make_unique<TunerAnalysisState> (newSampleRate));
+
+    // Nothing from before is heard any more: a change of sound under way takes effect at once.
+    audioParameterValues.release();
 
     // Unchanged settings keep every converter, engine and tail running.
     if ((int) newSampleRate == sampleRate && samplesPerBlock == blockSize)
@@ -82,6 +88,7 @@ void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
 
     // The bypass delays the input by whatever latency the processor now reports.
     hostBypass.prepare (newSampleRate, samplesPerBlock, getLatencySamples());
+    prepared.store (true);
 }
 
 void ZarvoAudioProcessor::releaseResources() {}
@@ -132,6 +139,9 @@ void ZarvoAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::
 
     midiState.processMidi (midi);
 
+    // Mapped controllers have set their parameters; a change of sound may still hold the values from before.
+    engineChain.changesHeld = audioParameterValues.advance (n, (int) (sampleRate * soundSwitchHoldSeconds));
+
     // The tuner hears the host's first channel as it came in, at the host rate.
     if (tunerActive.load (std::memory_order_relaxed) && buffer.getNumChannels() > 0)
     {
@@ -169,7 +179,7 @@ void ZarvoAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::
 
 void ZarvoAudioProcessor::applyOutputMute (juce::AudioBuffer<float>& buffer)
 {
-    MuteSequence::apply (muteState, muteSamplesLeft, (int) ((float) sampleRate * 0.2f), buffer);
+    MuteSequence::apply (muteState, muteSamplesLeft, (int) ((float) sampleRate * 0.2f), muteFades, buffer);
 }
 
 double ZarvoAudioProcessor::getTailLengthSeconds() const { return 0.0; }

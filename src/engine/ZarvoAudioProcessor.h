@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/AmpModelList.h"
+#include "engine/AudioParameterValues.h"
 #include "engine/EngineChain.h"
 #include "engine/HostBypass.h"
 #include "engine/LevelMeterSource.h"
 #include "engine/MixedTunerEngine.h"
+#include "engine/MuteSequence.h"
 #include "engine/ProcessorInterfaces.h"
 #include "engine/midi/MidiState.h"
 #include "engine/midi/ProgramChangeQueue.h"
@@ -18,7 +20,8 @@
 class ZarvoAudioProcessor : public juce::AudioProcessor,
                             public ISoundSettingsChanged,
                             public ConvolutionQueueInterface,
-                            public MidiProgramChangeHandlerInterface
+                            public MidiProgramChangeHandlerInterface,
+                            public AudioParameterSource
 {
 public:
     ZarvoAudioProcessor();
@@ -54,6 +57,13 @@ public:
     std::shared_ptr<SoundSettings> getCurrentSoundSettings() override;
     void setPresetUiToNotSet();
 
+    // A change of sound (preset, model or state) is about to be made, on whichever thread makes it: the
+    // amplifier fades out and goes silent with the sound from before, and the audio side takes the new
+    // parameters and model only once that sound can no longer be heard. Called first by every such change.
+    void beginSoundSwitch();
+
+    AudioParameterValues& getAudioParameterValues() override { return audioParameterValues; }
+
     // The program-change job: runs on the message thread for every program change the audio thread found.
     void runProgramChange (int programNumber);
     // Message thread: runs the jobs of the program changes still queued now rather than at the next timer tick.
@@ -79,13 +89,19 @@ public:
     ConvolutionLoader convolutionQueue;
     juce::StringArray mappableParameterIds;
     juce::AudioProcessorValueTreeState parameterTree;
+    // The parameter values the audio side hears (held across a change of sound).
+    AudioParameterValues audioParameterValues { parameterTree };
     std::atomic<int> muteState { 2 };
     AmpModelList ampModelList;
     FFAU::LevelMeterSource levelMeterSource;
     int sampleRate = 0;
     int blockSize = 0;
     std::atomic<bool> tunerActive { false };
+    // Set by the first complete preparation: from then on a change of sound may be heard.
+    std::atomic<bool> prepared { false };
     std::atomic<int> muteSamplesLeft { 0 };
+    // The output mute's fades (audio thread, and preparation).
+    MuteSequence::Fades muteFades;
     EngineChain engineChain;
     MixedTunerEngine tunerEngine;
     MidiState midiState;
@@ -97,6 +113,11 @@ public:
     HostBypass hostBypass;
 
     static std::atomic<int> instanceCount;
+
+    // How long after a change of sound begins the audio side keeps the values from before: past the
+    // amplifier's fade-out, and long enough into its silence for the tails of the cabinet and the
+    // amplifier's responses to have died away, so that whatever else changes is not heard either.
+    static constexpr double soundSwitchHoldSeconds = 0.1;
 
     static constexpr int muteIdle = 0;
     static constexpr int muteRequested = 1;

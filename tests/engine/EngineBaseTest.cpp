@@ -47,12 +47,19 @@ TEST_F (EngineBaseTest, EffectsEngineFollowsTheFxSwitch)
 {
     ProbeEngine engine (&processor->parameterTree);
     EXPECT_EQ (engine.parameters, &processor->parameterTree);
-    ASSERT_EQ (engine.fxValue, processor->parameterTree.getRawParameterValue (ZarvoIds::fx));
+    // The engine reads the value the processor keeps for its audio side, which follows the parameter.
+    ASSERT_EQ (engine.fxValue, processor->audioParameterValues.get (ZarvoIds::fx));
+    ASSERT_NE (engine.fxValue, nullptr);
 
     const struct { float fx; bool on; } cases[] = { { 0.0f, false }, { 0.5f, false }, { 0.51f, true }, { 1.0f, true } };
     for (const auto& c : cases)
     {
         engine.fxValue->store (c.fx);
+        EXPECT_EQ (engine.effectsOn(), c.on) << c.fx;
+    }
+    for (const auto& c : { cases[0], cases[3] })
+    {
+        setParameter (ZarvoIds::fx, c.fx);
         EXPECT_EQ (engine.effectsOn(), c.on) << c.fx;
     }
 }

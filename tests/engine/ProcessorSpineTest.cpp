@@ -95,10 +95,10 @@ protected:
     }
 };
 
-// After preparation: 200 ms of silence (whole blocks, then the head of the block in which it ends, whose
-// rest passes at full level), then one block faded in linearly from 0, then full level. The output is
-// compared with a second processor whose mutes were ended right after preparation: the chain is the same,
-// so every sample differs only by the mute.
+// After preparation: 200 ms of silence from the first sample (nothing was playing, so nothing fades out),
+// then a linear fade-in of 10 ms from 0 starting where the silence ends, across blocks where it must, then
+// full level. The output is compared with a second processor whose mutes were ended right after preparation:
+// the chain is the same, so every sample differs only by the mute.
 TEST_P (OutputMuteTest, SilencesTwoHundredMillisecondsThenFadesIn)
 {
     const auto c = GetParam();
@@ -108,7 +108,8 @@ TEST_P (OutputMuteTest, SilencesTwoHundredMillisecondsThenFadesIn)
         if (auto* amp = dynamic_cast<AmpProcessor*> (node->getProcessor()))
             amp->muteState.store (0); // only the processor's own mute is under test
 
-    const int blocks = c.silentSamples / c.block + 3;
+    const int fadeIn = juce::roundToInt (c.rate * MuteSequence::fadeInSeconds);
+    const int blocks = (c.silentSamples + fadeIn) / c.block + 3;
     std::vector<float> input ((size_t) (blocks * c.block));
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) i / c.rate);
@@ -123,16 +124,14 @@ TEST_P (OutputMuteTest, SilencesTwoHundredMillisecondsThenFadesIn)
     const auto reference = run (input, c.block);
     std::swap (processor, unmuted);
 
-    const int endBlock = c.silentSamples / c.block;
-    const int fadeStart = (endBlock + 1) * c.block;
     int audible = 0;
     for (int i = 0; i < (int) out.size(); ++i)
     {
         float gain = 1.0f;
         if (i < c.silentSamples)
             gain = 0.0f;
-        else if (i >= fadeStart && i < fadeStart + c.block)
-            gain = (float) (i - fadeStart) / (float) c.block;
+        else if (i < c.silentSamples + fadeIn)
+            gain = (float) (i - c.silentSamples) / (float) fadeIn;
         ASSERT_NEAR (out[(size_t) i], reference[(size_t) i] * gain, 1.0e-6f) << "sample " << i;
         audible += (i < c.silentSamples && std::abs (reference[(size_t) i]) > 1.0e-3f) ? 1 : 0;
     }
@@ -154,6 +153,8 @@ TEST_F (ProcessorSpineTest, BlockBeforePreparationFadesIn)
     EXPECT_FLOAT_EQ (second[0], 1.0f);
 }
 
+// A block of no samples takes a request up, but leaves the fade-in to the samples that come: skipping it
+// would let the next block in at full level.
 TEST_F (ProcessorSpineTest, EmptyBlockAdvancesMuteState)
 {
     prepare (48000.0, 512);
@@ -166,7 +167,11 @@ TEST_F (ProcessorSpineTest, EmptyBlockAdvancesMuteState)
 
     processor->muteSamplesLeft.store (0);
     processor->processBlock (empty, midi);
+    EXPECT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteMuting);
+
+    const auto faded = run (std::vector<float> (480, 0.0f), 480);
     EXPECT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteIdle);
+    EXPECT_EQ (faded.size(), 480u);
 }
 
 TEST_F (ProcessorSpineTest, PreparationRequestsMuteEvenWhenUnchanged)

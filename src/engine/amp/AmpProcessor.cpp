@@ -96,6 +96,9 @@ void AmpProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
     outputBandLimit.setup (bandLimitOrder, factor * newSampleRate, 0.5 * newSampleRate, bandLimitStopBandDb);
     outputBandLimit.reset();
 
+    // Nothing of this node has been heard yet: its mute starts silent.
+    muteFades.prepare (newSampleRate);
+    muteFades.silenceNow();
     setSoundSettings (getSoundSettings());
 }
 
@@ -141,8 +144,12 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (auto* data = modelHandOver.takeNew())
-        tubeAmp.applyConfiguration (*data->tubes);
+    // A new model takes over only where it cannot be heard: outside a mute (a request always comes first, so
+    // a pending model means one is under way unless a test ended it), or once the old one has faded out.
+    if (modelHandOver.hasPending()
+        && (muteState.load() == MuteSequence::idle || MuteSequence::isSilent (muteState, muteFades)))
+        if (auto* data = modelHandOver.takeNew())
+            tubeAmp.applyConfiguration (*data->tubes);
 
     const int n = buffer.getNumSamples();
     const auto* data = modelHandOver.getCurrent();
@@ -159,5 +166,5 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
             processOversampled (channel + start, juce::jmin (blockSize, n - start), gain);
     }
 
-    MuteSequence::apply (muteState, muteSamplesLeft, (int) (sampleRate * (double) 0.2f), buffer);
+    MuteSequence::apply (muteState, muteSamplesLeft, (int) (sampleRate * (double) 0.2f), muteFades, buffer);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioHandOver.h"
+#include "engine/MuteSequence.h"
 #include "engine/amp/HalfBandOversampler.h"
 #include "engine/amp/TubeAmp.h"
 #include "engine/graph/ZarvoAudioProcessorBase.h"
@@ -24,8 +25,9 @@ public:
 };
 
 // The amplifier node, "Amp": the tube-amplifier model oversampled, its master gain from the master and
-// drive knobs and the model's master multipliers, and 200 ms of silence with a fade-in across every
-// change of model so the re-configuration is never heard.
+// drive knobs and the model's master multipliers, and across every change of model a fade-out, 200 ms of
+// silence and a fade-in, so the re-configuration is never heard: the old model plays until it has faded
+// out, the new one takes over in the silence.
 class AmpProcessor : public AmpSimWrapperBase
 {
 public:
@@ -70,6 +72,7 @@ public:
     TubeAmp tubeAmp;
     std::atomic<int> muteState { 2 };
     std::atomic<int> muteSamplesLeft { 0 };
+    MuteSequence::Fades muteFades;
     double sampleRate = 0.0;
     int blockSize = 0;
     int factorExponent = 3;

@@ -30,7 +30,7 @@ void CabSim::attachPositionParameter (juce::AudioProcessorValueTreeState* tree, 
 
     // Nothing reads the gesture flag, so the block does not register with the processor: an engine built on
     // its own (tests, tools) may then outlive the processor whose parameters it read.
-    positionValue = tree->getRawParameterValue (parameterId);
+    positionValue = audioParameterValue (tree, parameterId);
     if (auto* parameter = tree->getParameter (parameterId))
         positionParameterIndex = parameter->getParameterIndex();
 }

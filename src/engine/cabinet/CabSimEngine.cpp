@@ -17,11 +17,11 @@ CabSimEngine::CabSimEngine (juce::AudioProcessorValueTreeState* tree, CabMicSett
     }
 
     if (tree != nullptr)
-        cabOnValue = tree->getRawParameterValue (ZarvoIds::cabOn);
+        cabOnValue = audioParameterValue (tree, ZarvoIds::cabOn);
 
     outputGain.attachParameters (tree);
     if (tree != nullptr)
-        outputGain.value = tree->getRawParameterValue (ZarvoIds::output);
+        outputGain.value = audioParameterValue (tree, ZarvoIds::output);
     outputGain.mode = Gain<float>::decibelMode;
 }
 
@@ -69,6 +69,6 @@ void CabSimEngine::process (juce::dsp::AudioBlock<float> block) noexcept
     {
         auto part = block.getSubBlock (start, juce::jmin (piece, total - start));
         cabinetFade.process (part, on, [this] (juce::dsp::AudioBlock<float> b) { microphones.process (b); });
-        outputGain.process (part);
+        outputGain.process (part, outputRangeHeld);
     }
 }

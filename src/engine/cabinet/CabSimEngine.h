@@ -36,6 +36,10 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // Audio thread, before process: while a change of sound is held the output level keeps the model's range
+    // it had.
+    void holdOutputRange (bool held) noexcept { outputRangeHeld = held; }
+
     bool cabinetOn() const noexcept { return cabOnValue != nullptr && cabOnValue->load (std::memory_order_relaxed) > 0.5f; }
 
     DualMicrophoneProcessor microphones;
@@ -47,4 +51,5 @@ public:
 
 private:
     int preparedBlockSize = 0;
+    bool outputRangeHeld = false;
 };

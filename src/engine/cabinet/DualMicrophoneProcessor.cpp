@@ -54,11 +54,11 @@ void DualMicrophoneProcessor::attachParameters (juce::AudioProcessorValueTreeSta
             const char* data = lookup ? lookup (names.first, size) : nullptr;
             if (data == nullptr || size <= 0)
                 juce::Logger::writeToLog (juce::String ("WARNING: No ir file found for url ") + names.first);
-            mixer->setImpulseResponse (data, size, tree->getRawParameterValue (names.second));
+            mixer->setImpulseResponse (data, size, audioParameterValue (tree, names.second));
         }
     }
 
-    crossfaderValue = tree->getRawParameterValue (ZarvoIds::micsCrossfader);
+    crossfaderValue = audioParameterValue (tree, ZarvoIds::micsCrossfader);
 
     for (int slot = 0; slot < numSlots; ++slot)
         cabSims[(size_t) slot].attachPositionParameter (tree, micParameters[slot].position);

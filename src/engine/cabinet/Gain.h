@@ -35,21 +35,29 @@ public:
     void setRange (float minDb, float maxDb) noexcept { range.store ({ minDb, maxDb }, std::memory_order_release); }
     DbRange getRange() const noexcept { return range.load (std::memory_order_acquire); }
 
-    // The gain for the parameter's current value; silence below -100 dB and for a value that is no number.
-    SampleType currentGain() const noexcept
+    // The gain for the parameter's current value on the newest range (or on a given one); silence below
+    // -100 dB and for a value that is no number.
+    SampleType currentGain() const noexcept { return gainOn (getRange()); }
+
+    SampleType gainOn (DbRange r) const noexcept
     {
         const float v = value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
         if (mode != decibelMode)
             return std::isfinite (v) ? (SampleType) v : SampleType (0);
 
-        const auto r = getRange();
         const float dB = v * (r.maxDb - r.minDb) + r.minDb - offsetDb;
         return dB > -100.0f ? (SampleType) std::pow (10.0f, dB * 0.05f) : SampleType (0);
     }
 
-    void process (juce::dsp::AudioBlock<SampleType> block) noexcept
+    // Audio thread. With `rangeHeld` set the stage keeps the range it played last (a change of sound is held).
+    void process (juce::dsp::AudioBlock<SampleType> block, bool rangeHeld = false) noexcept
     {
-        gain.setGainLinear (currentGain());
+        if (! rangeHeld || ! heardRangeTaken)
+        {
+            heardRange = getRange();
+            heardRangeTaken = true;
+        }
+        gain.setGainLinear (gainOn (heardRange));
         gain.process (juce::dsp::ProcessContextReplacing<SampleType> (block));
     }
 
@@ -58,6 +66,8 @@ public:
     int mode = decibelMode;
     std::atomic<DbRange> range { DbRange { -36.0f, -12.0f } };
     float offsetDb = 0.0f;
+    DbRange heardRange { -36.0f, -12.0f };
+    bool heardRangeTaken = false;
 
     static_assert (std::atomic<DbRange>::is_always_lock_free, "the range must hand over without a lock");
 };

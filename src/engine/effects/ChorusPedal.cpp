@@ -10,9 +10,9 @@ ChorusPedal::ChorusPedal()
 void ChorusPedal::attachParameters (juce::AudioProcessorValueTreeState* tree)
 {
     ZarvoDspBase<float>::attachParameters (tree);
-    rateValue = tree->getRawParameterValue (ZarvoIds::chorusRate);
-    depthValue = tree->getRawParameterValue (ZarvoIds::chorusDepth);
-    mixValue = tree->getRawParameterValue (ZarvoIds::chorusMix);
+    rateValue = audioParameterValue (tree, ZarvoIds::chorusRate);
+    depthValue = audioParameterValue (tree, ZarvoIds::chorusDepth);
+    mixValue = audioParameterValue (tree, ZarvoIds::chorusMix);
 }
 
 void ChorusPedal::prepare (const juce::dsp::ProcessSpec& spec)

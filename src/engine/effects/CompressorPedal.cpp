@@ -10,7 +10,7 @@ CompressorPedal::CompressorPedal()
 void CompressorPedal::attachParameters (juce::AudioProcessorValueTreeState* tree)
 {
     ZarvoDspBase<float>::attachParameters (tree);
-    compressionValue = tree->getRawParameterValue (ZarvoIds::compressorCompression);
+    compressionValue = audioParameterValue (tree, ZarvoIds::compressorCompression);
 }
 
 void CompressorPedal::prepare (const juce::dsp::ProcessSpec& spec)

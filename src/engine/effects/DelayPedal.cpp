@@ -7,9 +7,9 @@ DelayPedal::DelayPedal() : response (getBuiltInLofiResponse()) {}
 void DelayPedal::attachParameters (juce::AudioProcessorValueTreeState* tree)
 {
     ZarvoDspBase<float>::attachParameters (tree);
-    feedbackValue = tree->getRawParameterValue (ZarvoIds::dlyFeedback);
-    mixValue = tree->getRawParameterValue (ZarvoIds::dlyMix);
-    timeValue = tree->getRawParameterValue (ZarvoIds::dlyTime);
+    feedbackValue = audioParameterValue (tree, ZarvoIds::dlyFeedback);
+    mixValue = audioParameterValue (tree, ZarvoIds::dlyMix);
+    timeValue = audioParameterValue (tree, ZarvoIds::dlyTime);
 }
 
 void DelayPedal::prepare (const juce::dsp::ProcessSpec& spec)

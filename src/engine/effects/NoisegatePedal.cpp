@@ -14,7 +14,7 @@ NoiseGateDetector::NoiseGateDetector (int rate)
 void NoisegatePedal::attachParameters (juce::AudioProcessorValueTreeState* tree)
 {
     DspAMPWrapperBase<float>::attachParameters (tree);
-    thresholdValue = tree->getRawParameterValue (ZarvoIds::ngThreshold);
+    thresholdValue = audioParameterValue (tree, ZarvoIds::ngThreshold);
 }
 
 void NoisegatePedal::prepare (int blockSize, int sampleRate)

@@ -5,9 +5,9 @@
 void OverdrivePedal::attachParameters (juce::AudioProcessorValueTreeState* tree)
 {
     DspAMPWrapperBase<float>::attachParameters (tree);
-    driveValue = tree->getRawParameterValue (ZarvoIds::odDrive);
-    toneValue = tree->getRawParameterValue (ZarvoIds::odTone);
-    levelValue = tree->getRawParameterValue (ZarvoIds::odLevel);
+    driveValue = audioParameterValue (tree, ZarvoIds::odDrive);
+    toneValue = audioParameterValue (tree, ZarvoIds::odTone);
+    levelValue = audioParameterValue (tree, ZarvoIds::odLevel);
 }
 
 void OverdrivePedal::prepare (int blockSize, int sampleRate)

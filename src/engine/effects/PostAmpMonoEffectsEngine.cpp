@@ -7,8 +7,8 @@ PostAmpMonoEffectsEngine::PostAmpMonoEffectsEngine (juce::AudioProcessorValueTre
 {
     chorus.attachParameters (tree);
     delay.attachParameters (tree);
-    delayOnValue = tree->getRawParameterValue (ZarvoIds::dlyOn);
-    chorusOnValue = tree->getRawParameterValue (ZarvoIds::chorusOn);
+    delayOnValue = audioParameterValue (tree, ZarvoIds::dlyOn);
+    chorusOnValue = audioParameterValue (tree, ZarvoIds::chorusOn);
 }
 
 void PostAmpMonoEffectsEngine::prepare (const juce::dsp::ProcessSpec& spec)

@@ -6,7 +6,7 @@ PostAmpStereoEffectsEngine::PostAmpStereoEffectsEngine (juce::AudioProcessorValu
     : EffectsEngineBase (tree)
 {
     reverb.attachParameters (tree);
-    reverbOnValue = tree->getRawParameterValue (ZarvoIds::reverbOn);
+    reverbOnValue = audioParameterValue (tree, ZarvoIds::reverbOn);
 }
 
 void PostAmpStereoEffectsEngine::prepare (double hostSampleRate)

@@ -7,9 +7,9 @@ PreAmpEffectsEngine::PreAmpEffectsEngine (juce::AudioProcessorValueTreeState* tr
     overdrive.attachParameters (tree);
     noiseGate.attachParameters (tree);
     compressor.attachParameters (tree);
-    compressorOnValue = tree->getRawParameterValue (ZarvoIds::compressorOn);
-    noiseGateOnValue = tree->getRawParameterValue (ZarvoIds::ngOn);
-    overdriveOnValue = tree->getRawParameterValue (ZarvoIds::odOn);
+    compressorOnValue = audioParameterValue (tree, ZarvoIds::compressorOn);
+    noiseGateOnValue = audioParameterValue (tree, ZarvoIds::ngOn);
+    overdriveOnValue = audioParameterValue (tree, ZarvoIds::odOn);
 }
 
 void PreAmpEffectsEngine::prepare (const juce::dsp::ProcessSpec& spec)

@@ -11,9 +11,9 @@ ReverbPedal::ReverbPedal()
 void ReverbPedal::attachParameters (juce::AudioProcessorValueTreeState* tree)
 {
     ZarvoDspBase<float>::attachParameters (tree);
-    timeValue = tree->getRawParameterValue (ZarvoIds::reverbTime);
-    toneValue = tree->getRawParameterValue (ZarvoIds::reverbTone);
-    mixValue = tree->getRawParameterValue (ZarvoIds::reverbMix);
+    timeValue = audioParameterValue (tree, ZarvoIds::reverbTime);
+    toneValue = audioParameterValue (tree, ZarvoIds::reverbTone);
+    mixValue = audioParameterValue (tree, ZarvoIds::reverbMix);
 }
 
 void ReverbPedal::prepare (double hostSampleRate)

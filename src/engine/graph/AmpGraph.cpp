@@ -96,7 +96,7 @@ void EngineChain::buildAmpGraph (int blockSize)
         if (found != nullptr && found->type == IRSettings::blend)
         {
             auto blend = std::make_unique<DryWetIRSettingProcesssor> (model, slot.slotName, queue);
-            blend->blendParameter = parameters->getRawParameterValue (slot.blendParameterId);
+            blend->blendParameter = audioParameterValue (parameters, slot.blendParameterId);
             if (blend->blendParameter == nullptr)
                 juce::Logger::writeToLog ("WARNING: Blend Param null");
             irNode = std::move (blend);
@@ -108,8 +108,8 @@ void EngineChain::buildAmpGraph (int blockSize)
 
         auto* ir = irNode.get();
         auto node = graph->addNode (std::move (irNode), {}, noRebuild);
-        ir->irSelectorParameter = parameters->getRawParameterValue (slot.selectorParameterId);
-        if (auto* bypass = parameters->getRawParameterValue (slot.bypassParameterId))
+        ir->irSelectorParameter = audioParameterValue (parameters, slot.selectorParameterId);
+        if (auto* bypass = audioParameterValue (parameters, slot.bypassParameterId))
             ir->bypassParameter = bypass;
         nodes.add (node);
     }
@@ -117,7 +117,11 @@ void EngineChain::buildAmpGraph (int blockSize)
     outputNode = graph->addNode (std::make_unique<IOProcessor> (IOProcessor::audioOutputNode), {}, noRebuild);
 
     for (auto* node : nodes)
+    {
         node->getProcessor()->setPlayConfigDetails (1, 1, internalRate, blockSize);
+        if (auto* zarvoNode = dynamic_cast<ZarvoAudioProcessorBase*> (node->getProcessor()))
+            zarvoNode->heldFlag = &changesHeld;
+    }
 
     for (const auto& connection : graph->getConnections())
         graph->removeConnection (connection, noRebuild);
@@ -175,6 +179,13 @@ void EngineChain::processAmpGraph (juce::AudioBuffer<float>& buffer, juce::MidiB
         nodes.getObjectPointerUnchecked (n)->getProcessor()->processBlock (buffer, midi);
         lap (StageClock::gainNode + std::min (n, StageClock::graphNodes - 1));
     }
+}
+
+void EngineChain::requestAmpMute()
+{
+    for (auto* node : nodes)
+        if (auto* amp = dynamic_cast<AmpProcessor*> (node->getProcessor()))
+            MuteSequence::request (amp->muteState);
 }
 
 double EngineChain::getAmpGraphLatency() const noexcept

@@ -43,17 +43,27 @@ void EQWithIR::reset()
 
 float EQWithIR::wetGainForKnob (float k) const noexcept
 {
-    const float base = eqGain.load (std::memory_order_relaxed);
+    return wetGainForKnob (k, eqGain.load (std::memory_order_relaxed), realisticGain.load (std::memory_order_relaxed));
+}
+
+float EQWithIR::wetGainForKnob (float k, float base, float realistic) noexcept
+{
     if (k < 0.5f)
         return base;
     const auto u = (float) (2.0 * ((double) k - 0.5));
-    return (2.0f - u) * u * realisticGain.load (std::memory_order_relaxed) + base;
+    return (2.0f - u) * u * realistic + base;
 }
 
 void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     if (resetRequested.exchange (false, std::memory_order_acq_rel))
         dryWet.reset();
+
+    if (! newSettingsHeld())
+    {
+        heardEqGain = eqGain.load (std::memory_order_relaxed);
+        heardRealisticGain = realisticGain.load (std::memory_order_relaxed);
+    }
 
     // Without a knob (never the case in this system), or before preparation, the signal passes.
     if (bandParameter == nullptr || preparedBlockSize <= 0)
@@ -79,7 +89,7 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // crosses the centre.
     (k < 0.5f ? highIr : lowIr).applyPendingChange();
 
-    const float g = wetGainForKnob (k);
+    const float g = wetGainForKnob (k, heardEqGain, heardRealisticGain);
     const bool inputIsClear = buffer.hasBeenCleared();
 
     forEachMonoPiece (buffer, preparedBlockSize, [&] (juce::dsp::AudioBlock<float> piece) {

@@ -26,8 +26,9 @@ public:
     // Message thread: requests the band's two responses and takes its gains.
     void setSoundSettings (const std::shared_ptr<SoundSettings>& settings) override;
 
-    // The gain applied to the convolved signal at knob value k.
+    // The gain applied to the convolved signal at knob value k, with the band's gains or with given ones.
     float wetGainForKnob (float k) const noexcept;
+    static float wetGainForKnob (float k, float base, float realistic) noexcept;
 
     std::atomic<float>* bandParameter = nullptr;
     const int bandIndex;
@@ -40,6 +41,8 @@ public:
 private:
     std::atomic<bool> resetRequested { false };
     int preparedBlockSize = 0;
+    // The gains the audio thread plays (it keeps them while a change of sound is held).
+    float heardEqGain = 6.5f, heardRealisticGain = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQWithIR)
 };

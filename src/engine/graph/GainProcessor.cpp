@@ -32,8 +32,11 @@ void GainProcessor::reset()
 
 float GainProcessor::gainForDrive (float drive) const noexcept
 {
-    const float low = minDb.load (std::memory_order_relaxed);
-    const float high = maxDb.load (std::memory_order_relaxed);
+    return gainForDrive (drive, minDb.load (std::memory_order_relaxed), maxDb.load (std::memory_order_relaxed));
+}
+
+float GainProcessor::gainForDrive (float drive, float low, float high) noexcept
+{
     const float dB = (high - low) * drive + low;
     return juce::Decibels::decibelsToGain (dB);
 }
@@ -47,7 +50,12 @@ void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (driveParameter == nullptr)
         return;
 
-    gain.setGainLinear (gainForDrive (driveParameter->load (std::memory_order_relaxed)));
+    if (! newSettingsHeld())
+    {
+        heardMinDb = minDb.load (std::memory_order_relaxed);
+        heardMaxDb = maxDb.load (std::memory_order_relaxed);
+    }
+    gain.setGainLinear (gainForDrive (driveParameter->load (std::memory_order_relaxed), heardMinDb, heardMaxDb));
     auto block = juce::dsp::AudioBlock<float> (buffer);
     gain.process (juce::dsp::ProcessContextReplacing<float> (block));
 }

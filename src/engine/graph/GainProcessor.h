@@ -25,8 +25,9 @@ public:
     // Message thread: takes the model's gain range.
     void setSoundSettings (const std::shared_ptr<SoundSettings>& settings) override;
 
-    // The linear gain for a drive value on the current range.
+    // The linear gain for a drive value on the current range, and on a given one.
     float gainForDrive (float drive) const noexcept;
+    static float gainForDrive (float drive, float lowDb, float highDb) noexcept;
 
     static constexpr int rangeIndex = 2;
 
@@ -37,6 +38,8 @@ public:
 
 private:
     std::atomic<bool> resetRequested { false };
+    // The range the audio thread plays (it keeps it while a change of sound is held).
+    float heardMinDb = -24.0f, heardMaxDb = 24.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainProcessor)
 };

@@ -34,7 +34,7 @@ ResolvedImpulseResponse ResolvedImpulseResponse::resolve (const juce::String& ur
 
 //==============================================================================
 IRProcessor::IRProcessor (std::shared_ptr<SoundSettings> settings, ConvolutionLoader& queue, float initialGain)
-    : ZarvoAudioProcessorBase (std::move (settings)), gain (initialGain), convolution (&queue)
+    : ZarvoAudioProcessorBase (std::move (settings)), gain (initialGain), heardGain (initialGain), convolution (&queue)
 {
 }
 
@@ -82,5 +82,7 @@ void IRProcessor::processResponse (juce::dsp::AudioBlock<float> block) noexcept
     if (resetRequested.exchange (false, std::memory_order_acq_rel))
         convolution.reset();
     convolution.process (block);
-    applyNodeGain (block, 1.0f + gain.load (std::memory_order_relaxed));
+    if (! newSettingsHeld())
+        heardGain = gain.load (std::memory_order_relaxed);
+    applyNodeGain (block, 1.0f + heardGain);
 }

@@ -61,6 +61,8 @@ public:
 
     // The output is multiplied by (1 + gain).
     std::atomic<float> gain;
+    // The gain the audio thread plays (it keeps it while a change of sound is held).
+    float heardGain = 0.0f;
     ZarvoConvolution convolution;
     double sampleRate = 0.0;
 

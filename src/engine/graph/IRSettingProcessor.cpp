@@ -95,8 +95,10 @@ void IRSettingProcessor::switchResponseOnAudioThread (const SlotState& state, in
 
 bool IRSettingProcessor::beginBlock() noexcept
 {
-    if (const auto* fresh = slotState.takeNew())
-        loadedIndex = fresh->loadedIndex;
+    // While a change of sound is held the slot keeps the model it had.
+    if (! newSettingsHeld())
+        if (const auto* fresh = slotState.takeNew())
+            loadedIndex = fresh->loadedIndex;
 
     const auto* state = slotState.getCurrent();
 

@@ -48,6 +48,11 @@ public:
     // The same model for the audio thread: no lock, no reference count.
     SoundSettings* getSoundSettingsForAudio() const noexcept { return audioSettings.load (std::memory_order_acquire); }
 
+    // Audio thread: a change of sound is held, and the node keeps what it plays from the model it had (the
+    // graph points this at the engine chain's flag; a node on its own is never held).
+    bool newSettingsHeld() const noexcept { return heldFlag != nullptr && *heldFlag; }
+    const bool* heldFlag = nullptr;
+
 protected:
     mutable std::mutex settingsLock;
     std::shared_ptr<SoundSettings> soundSettings;

@@ -121,28 +121,34 @@ TEST (AmpProcessorMute, SequenceAt48000With512AndRestartOnAModelChange)
     const auto out = muted.run (input, block);
     const auto ref = reference.run (input, block);
 
-    // 9600 samples: 18 silent blocks, then 384 silent samples, the rest of that block passes.
+    // After preparation nothing has been heard: 9600 silent samples from the first one, then a fade-in of
+    // 480 samples (10 ms) that starts mid-block, sample k times k/480, then the node as it plays unmuted.
     for (int i = 0; i < 9600; ++i)
         ASSERT_EQ (out[(size_t) i], 0.0f) << i;
-    for (int i = 9600; i < 19 * block; ++i)
-        ASSERT_EQ (out[(size_t) i], ref[(size_t) i]) << i;
-    // The next block fades in: sample k times k/512.
-    for (int k = 0; k < block; ++k)
-        ASSERT_NEAR (out[(size_t) (19 * block + k)], ref[(size_t) (19 * block + k)] * k / (float) block, 1e-6f) << k;
-    for (int i = 20 * block; i < 30 * block; ++i)
+    for (int k = 0; k < 480; ++k)
+        ASSERT_NEAR (out[(size_t) (9600 + k)], ref[(size_t) (9600 + k)] * (float) k / 480.0f, 1e-6f) << k;
+    for (int i = 9600 + 480; i < 30 * block; ++i)
         ASSERT_EQ (out[(size_t) i], ref[(size_t) i]) << i;
     EXPECT_EQ (muted.node.muteState.load(), 0);
 
-    // A model change restarts the cycle with the next block.
+    // A model change while the node plays: the old model fades out over 240 samples (5 ms) from the next
+    // block (sample k times 1 - (k + 1)/240), the new model takes over in the 9600 silent samples that follow,
+    // and fades in over 480 samples.
     muted.node.setSoundSettings (modelWith (2, 3, 16, 3));
     EXPECT_EQ (muted.node.muteState.load(), 1);
-    const auto after = muted.run (sine (220.0, 48000.0, block * 21, 0.2f), block);
-    for (int i = 0; i < 9600; ++i)
+    const auto input2 = sine (220.0, 48000.0, block * 22, 0.2f);
+    const auto after = muted.run (input2, block);
+    const auto oldModel = reference.run (input2, block);
+    for (int k = 0; k < 240; ++k)
+        ASSERT_NEAR (after[(size_t) k], oldModel[(size_t) k] * (1.0f - (float) (k + 1) / 240.0f), 1e-5f) << k;
+    EXPECT_GT (std::abs (oldModel[100]), 1e-3f);
+    for (int i = 240; i < 240 + 9600; ++i)
         ASSERT_EQ (after[(size_t) i], 0.0f) << i;
-    float peak = 0.0f;
-    for (int i = 9600; i < 21 * block; ++i)
-        peak = std::max (peak, std::abs (after[(size_t) i]));
+    float peak = 0.0f, fadePeak = 0.0f;
+    for (int i = 240 + 9600; i < 22 * block; ++i)
+        (i < 240 + 9600 + 480 ? fadePeak : peak) = std::max (i < 240 + 9600 + 480 ? fadePeak : peak, std::abs (after[(size_t) i]));
     EXPECT_GT (peak, 1e-3f);
+    EXPECT_LE (fadePeak, peak);
     EXPECT_EQ (muted.node.muteState.load(), 0);
 }
 

@@ -129,10 +129,12 @@ TEST_F (CabSimConcurrencyTest, CrossThreadMessageThreadChangesWhileAudioRuns)
     });
 
     std::mt19937 rng (3);
-    auto* position1 = processor->parameterTree.getRawParameterValue (ZarvoIds::mic1Position);
-    auto* position2 = processor->parameterTree.getRawParameterValue (ZarvoIds::mic2Position);
-    auto* crossfader = processor->parameterTree.getRawParameterValue (ZarvoIds::micsCrossfader);
-    auto* cabOn = processor->parameterTree.getRawParameterValue (ZarvoIds::cabOn);
+    // The values the engine reads (the processor's audio-side copies of the parameters).
+    auto& values = processor->audioParameterValues;
+    auto* position1 = values.get (ZarvoIds::mic1Position);
+    auto* position2 = values.get (ZarvoIds::mic2Position);
+    auto* crossfader = values.get (ZarvoIds::micsCrossfader);
+    auto* cabOn = values.get (ZarvoIds::cabOn);
 
     for (int step = 0; step < 400; ++step)
     {
@@ -192,7 +194,7 @@ TEST_F (CabSimConcurrencyTest, CrossThreadProcessorCabinetChangesWhileAudioRuns)
             case 0: cabModel.setCabIndex (slot, (int) (rng() % (unsigned) numCabs)); break;
             case 1: cabModel.setCurrentMicIndex (slot, (int) (rng() % 4)); break;
             case 2: cabModel.setBypassed (slot); break;
-            default: processor->parameterTree.getRawParameterValue (ZarvoIds::mic1Position)->store ((float) (rng() % 101) / 100.0f); break;
+            default: processor->parameterTree.getParameter (ZarvoIds::mic1Position)->setValueNotifyingHost ((float) (rng() % 101) / 100.0f); break;
         }
         pumpMessages (2);
         audio.waitForBlocks (1);

@@ -110,7 +110,7 @@ TEST_F (CabSimEngineTest, CrossfaderMixesTheTwoMicrophones)
     };
     for (const auto& c : cases)
     {
-        processor->parameterTree.getRawParameterValue (ZarvoIds::micsCrossfader)->store (c.x);
+        engine->microphones.crossfaderValue->store (c.x); // the value the engine reads, out of range too
         expectTaps (impulseOut(), c.taps, "crossfader " + std::to_string (c.x));
     }
 }

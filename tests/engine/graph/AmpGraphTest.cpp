@@ -178,15 +178,20 @@ TEST_F (AmpGraphTest, AModelChangeReachesTheAmplifierNodeWhichMutesAndFadesIn)
     EXPECT_EQ (amp->getSoundSettings(), processor->ampModelList.amps[1]);
     EXPECT_EQ (amp->muteState.load(), 1);
 
-    // The node's own output is silent for 9600 samples from the next block on; the processor's output
-    // follows it through the rest of the chain.
+    // From the next block the node's own output fades out over 240 samples (5 ms), then stays silent for
+    // 9600 samples; the processor's output follows it through the rest of the chain.
     juce::AudioBuffer<float> buffer (1, 512);
     juce::MidiBuffer midi;
     for (int block = 0; block < 18; ++block)
     {
         buffer.copyFrom (0, 0, input.data() + block * 512, 512);
         amp->processBlock (buffer, midi);
-        ASSERT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f) << block;
+        if (block == 0)
+        {
+            EXPECT_GT (buffer.getMagnitude (0, 0, 120), 1.0e-3f);
+            EXPECT_GT (buffer.getMagnitude (0, 0, 120), buffer.getMagnitude (0, 120, 120));
+        }
+        ASSERT_EQ (buffer.getMagnitude (0, block == 0 ? 239 : 0, block == 0 ? 512 - 239 : 512), 0.0f) << block;
     }
-    EXPECT_EQ (amp->muteSamplesLeft.load(), 9600 - 18 * 512);
+    EXPECT_EQ (amp->muteSamplesLeft.load(), 9600 - (18 * 512 - 240));
 }
