@@ -150,8 +150,28 @@ protected:
         zarvo::test::pumpMessages (2);
     }
 
+    // What a player's pedals, a host's automation and a host restoring its project do between blocks: every
+    // switch thrown in turn, one every three blocks, so that fades start, end and turn round under way, and
+    // every forty blocks a saved state restored (starting the amplifier's designed mute).
+    void throwSwitches (int block)
+    {
+        static const char* const switches[] = { ZarvoIds::ngOn, ZarvoIds::compressorOn, ZarvoIds::odOn, ZarvoIds::chorusOn,
+                                                ZarvoIds::dlyOn, ZarvoIds::reverbOn, ZarvoIds::cabOn, ZarvoIds::fx };
+        if (block % 3 == 0)
+        {
+            const auto* id = switches[(size_t) (block / 3) % std::size (switches)];
+            setParameter (id, processor->parameterTree.getRawParameterValue (id)->load() > 0.5f ? 0.0f : 1.0f);
+        }
+        if (block % 40 == 20)
+        {
+            const auto& state = savedStates[(size_t) (block / 40) % savedStates.size()];
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+        }
+    }
+
     std::function<void (int)> betweenBlocks;
     juce::String userFile;
+    std::vector<juce::MemoryBlock> savedStates;
 
     // What the top bar does: a model change, then a preset change.
     void switchModelAndPreset (int step)
@@ -257,6 +277,14 @@ TEST_P (RealtimeSafetyTest, ProcessBlockNeitherAllocatesNorLogs)
                               userFile = zarvo::test::writeTempFile (juce::MemoryBlock (data, (size_t) size), "realtime-user.wav").getFullPathName();
                               setParameter (ZarvoIds::micsCrossfader, 0.5f);
                               betweenBlocks = [this] (int block) { changeCabinetSlots (block); };
+                          } });
+    scenarios.push_back ({ "every switch thrown between blocks, and states restored", [this] {
+                              // Two saved states: the one the scenarios before left, and the third model's second preset.
+                              savedStates.resize (2);
+                              processor->getStateInformation (savedStates[0]);
+                              processor->runProgramChange (21);
+                              processor->getStateInformation (savedStates[1]);
+                              betweenBlocks = [this] (int block) { throwSwitches (block); };
                           } });
     // The host's bypass keeps the road running and its MIDI applying, fades at every switch, and plays the
     // delayed input alone once a fade has ended.
