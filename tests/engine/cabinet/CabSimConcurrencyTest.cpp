@@ -1,5 +1,6 @@
 #include "engine/cabinet/CabinetFixture.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioLoop.h"
 
 #include <random>
 #include <thread>
@@ -17,54 +18,6 @@ void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng)
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         buffer.setSample (0, i, noise (rng));
 }
-// Runs one block after another on a thread of its own, as an audio device would, until stopped.
-class AudioLoop
-{
-public:
-    template <class ProcessOneBlock>
-    explicit AudioLoop (ProcessOneBlock processOneBlock)
-        : thread ([this, processOneBlock]() mutable
-                  {
-                      while (running.load())
-                      {
-                          processOneBlock();
-                          ++blocks;
-                          std::this_thread::yield();
-                      }
-                  })
-    {
-    }
-
-    ~AudioLoop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    // Waits until the loop has run `count` more blocks (however slow a sanitizer build makes them), so every
-    // change meets audio; gives up only after a minute.
-    void waitForBlocks (long count)
-    {
-        const long target = blocks.load() + count;
-        for (int i = 0; i < 60000 && blocks.load() < target; ++i)
-            juce::Thread::sleep (1);
-    }
-
-    // Lets the loop run past the last change, stops it and returns the number of blocks it ran.
-    long stop()
-    {
-        waitForBlocks (20);
-        running = false;
-        thread.join();
-        return blocks.load();
-    }
-
-private:
-    std::atomic<bool> running { true };
-    std::atomic<long> blocks { 0 };
-    std::thread thread;
-};
 } // namespace
 
 // The audio thread's part of every kind of change (built-in responses, a user file, pairs of positions
