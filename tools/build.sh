@@ -62,8 +62,10 @@ case "$mode" in
     test)     run_tests ;;
     sanitize)
         # The voicing-target tests only measure levels over long renders of paths the other tests already
-        # cover; the plain test run checks them, and leaving them out here keeps CI well inside its time.
-        CTEST_ARGS="${CTEST_ARGS:--E VoicingTargets}" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        # cover, and so do the click measurements at two of their three host settings (the third, with rate
+        # conversion, keeps every switch and change of sound under the sanitizers); the plain test run checks
+        # them all, and leaving them out here keeps CI well inside its time.
+        CTEST_ARGS="${CTEST_ARGS:--E VoicingTargets|SwitchClickTest.*/(48000|96000)}" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             run_tests ;;
     tsan)     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests ;;
     bench)    "$build_dir/bench/ZarvoBench" ;;
