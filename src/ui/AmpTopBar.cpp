@@ -70,20 +70,23 @@ void fillChoice (juce::ComboBox& box, const juce::StringArray& names, int select
 
 AmpTopBar::AmpTopBar()
 {
-    showMessageBox = [] (const juce::MessageBoxOptions& options, std::function<void (int)> answer) {
+    showMessageBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answer) {
         // Always with a callback: without one the framework would show the box modally and wait.
         auto callback = juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result) {
             if (answer != nullptr)
                 answer (result);
         });
 
-        // A box shown from options answers with the button's index from 0 on some platforms and 1 for the first
-        // button on others; the Yes/No box answers 1 for "Yes" everywhere.
-        if (options.getNumButtons() == 2)
-            juce::NativeMessageBox::showYesNoBox (options.getIconType(), options.getTitle(), options.getMessage(),
-                                                  options.getAssociatedComponent(), callback);
-        else
-            juce::NativeMessageBox::showAsync (options, callback);
+        // The box goes with the bar: closed so, it answers as a box closed without a choice ("No").
+        messageBoxes.show ([&] {
+            // A box shown from options answers with the button's index from 0 on some platforms and 1 for the
+            // first button on others; the Yes/No box answers 1 for "Yes" everywhere.
+            if (options.getNumButtons() == 2)
+                juce::NativeMessageBox::showYesNoBox (options.getIconType(), options.getTitle(), options.getMessage(),
+                                                      options.getAssociatedComponent(), callback);
+            else
+                juce::NativeMessageBox::showAsync (options, callback);
+        });
     };
 
     ampComboBox = makeChoice ({ 1116, 33, 200, 39 });

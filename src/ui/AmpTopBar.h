@@ -4,6 +4,7 @@
 #include "lookandfeel/PictureCache.h"
 #include "lookandfeel/SmallPresetButtonLookAndFeed.h"
 #include "ui/MessageBoxAnswer.h"
+#include "ui/OwnedMessageBoxes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,8 +52,9 @@ public:
 
     // Shows a message box and calls back with the user's answer, which answerConvention reads. The bar's own
     // shows a question (two buttons) as the framework's Yes/No box, whose answer is defined alike on every
-    // platform (1 for "Yes"; 0 for "No" or a closed box), and an alert as the platform's message box. The tests
-    // put their own here to answer, in each convention a box may use.
+    // platform (1 for "Yes"; 0 for "No" or a closed box), and an alert as the platform's message box; a box
+    // still open when the bar goes is closed with it, as a box closed without a choice. The tests put their own
+    // here to answer, in each convention a box may use.
     using MessageBoxShower = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
     MessageBoxShower showMessageBox;
     MessageBoxAnswerConvention answerConvention = MessageBoxAnswerConvention::firstButtonIsOne;
@@ -78,6 +80,7 @@ private:
 
     PictureCache::Holder pictureCache;
     juce::Image background;
+    OwnedMessageBoxes messageBoxes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpTopBar)
 };

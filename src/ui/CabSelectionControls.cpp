@@ -12,15 +12,17 @@ namespace
 constexpr int boxWidth = 240, boxHeight = 30, boxY = 20, captionHeight = 20;
 constexpr int micBoxOffset = 290;
 constexpr int leftCabBoxX = 150, rightCabBoxX = 908;
-
-void showWarning (const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
-}
 } // namespace
 
-CabSelectionControls::CabSelectionControls (CabMicSettingsModel* model) : showAlert (showWarning), cabModel (model)
+CabSelectionControls::CabSelectionControls (CabMicSettingsModel* model) : cabModel (model)
 {
+    // An alert still open when the strip goes is closed with it.
+    showAlert = [this] (const juce::String& title, const juce::String& message) {
+        messageBoxes.show ([&] {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
+        });
+    };
+
     setSize (1600, 120);
 
     for (const auto cab : { CabMicSettingsModel::cab1, CabMicSettingsModel::cab2 })

@@ -3,6 +3,7 @@
 #include "lookandfeel/ComboBoxPopUpOpsitionUpwardsLnF.h"
 #include "lookandfeel/OwnedLookAndFeel.h"
 #include "model/CabMicSettingsModel.h"
+#include "ui/OwnedMessageBoxes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -64,7 +65,8 @@ public:
     // The rule of the macOS application: only files in the user's Music folder or a folder below it.
     static bool liesInMusicFolder (const juce::File& file, const juce::File& musicFolder);
 
-    // Shows a warning alert without waiting for it. Tests put a recorder in its place.
+    // Shows a warning alert without waiting for it; one still open when the strip goes is closed with it. Tests
+    // put a recorder in its place.
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
     juce::ComboBox& getCabBox (CabMicSettingsModel::CabIdentifier cab) noexcept;
@@ -87,6 +89,7 @@ private:
     juce::ComboBox rightCabBox { "Right Speaker" }, rightMicBox { "Right Microphone" };
     juce::Label leftCabCaption, leftMicCaption, rightCabCaption, rightMicCaption;
     CabMicSettingsModel* cabModel = nullptr;
+    OwnedMessageBoxes messageBoxes;
     // Declared after the boxes: it takes itself off them before it goes, whatever the destructor does.
     OwnedLookAndFeel<ComboBoxPopUpOpsitionUpwardsLnF> comboLookAndFeel;
 

@@ -101,6 +101,24 @@ protected:
         pressKey (juce::KeyPress::returnKey);
     }
 
+    // Another instance (another plug-in instance, or the application) with the same models on the same preset
+    // files; its editor is closed when it goes.
+    struct SecondInstance
+    {
+        SecondInstance()
+        {
+            installFixtureModels (processor, { 3, 2, 4 });
+            for (auto& m : processor.ampModelList.amps)
+                m->userPresetFileOptions = SoundSettings::makeUserPresetFileOptions (m->name);
+        }
+        ~SecondInstance() { closeEditorOf (&processor); }
+
+        // Its top bar, with the bar's own boxes.
+        AmpTopBar& openBar() { return dynamic_cast<ZarvoAudioProcessorEditor&> (*processor.createEditorIfNeeded()).getTopBar(); }
+
+        ZarvoAudioProcessor processor;
+    };
+
     AmpTopBar* bar = nullptr;
     AmpTopBar::MessageBoxShower realBoxes;
     std::vector<juce::MessageBoxOptions> shownBoxes;
@@ -432,22 +450,87 @@ TEST_F (AmpTopBarTest, TheRealQuestionDeletesOnYesOnly)
     EXPECT_EQ (model (0).presets.size(), 3u);
 }
 
+// A box still open when its editor closes goes with it at once, as a box closed without a choice: the question
+// deletes nothing, and the question another instance shows stays open and still answers.
+TEST_F (AmpTopBarTest, AnOpenBoxGoesWithItsEditorAsClosedAndAnotherInstancesBoxStays)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "the boxes need a display";
+
+    SecondInstance second;
+
+    bar->showMessageBox = realBoxes;
+    saveAs ("Kept");
+    auto* barA = bar;
+    bar = &second.openBar(); // its own boxes
+    saveAs ("Theirs");
+    auto* barB = bar;
+    bar = barA;
+    const auto presetsOfA = model (0).presets;
+    const int windowsBefore = juce::TopLevelWindow::getNumTopLevelWindows();
+
+    const auto ask = [] (AmpTopBar& topBar) {
+        topBar.deleteButton->triggerClick();
+        pumpMessages (5);
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        EXPECT_NE (box, nullptr);
+        if (box != nullptr)
+            EXPECT_EQ (box->getName(), "Are you sure?");
+        return juce::Component::SafePointer<juce::AlertWindow> (box);
+    };
+    auto questionB = ask (*barB);
+    const auto questionA = ask (*barA);
+    ASSERT_TRUE (questionA != nullptr && questionB != nullptr && questionA != questionB);
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windowsBefore + 2);
+
+    // Gone with the editor before the message loop turns; its answer then comes as a closed box's.
+    closeEditorOf (processor.get());
+    EXPECT_EQ (questionA, nullptr);
+    ASSERT_NE (questionB, nullptr);
+    EXPECT_TRUE (questionB->isCurrentlyModal (false));
+    pumpMessages (50);
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ({ "Kept", "Theirs" }));
+    EXPECT_EQ (model (0).presets, presetsOfA);
+
+    // The other instance's question still answers; asked again, it goes with its own editor.
+    questionB->triggerButtonClick ("No");
+    pumpMessages (20);
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ({ "Kept", "Theirs" }));
+    questionB = ask (*barB);
+    ASSERT_NE (questionB, nullptr);
+    closeEditorOf (&second.processor);
+    EXPECT_EQ (questionB, nullptr);
+    pumpMessages (50);
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ({ "Kept", "Theirs" }));
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windowsBefore);
+
+    // The alert about a preset file that cannot be written goes the same way.
+    openBar();
+    bar->showMessageBox = realBoxes; // the new bar's own
+    const auto file = model (0).userPresetFileOptions.getDefaultFile();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes) && file.deleteFile() && file.createDirectory());
+    saveAs ("Lost");
+    const juce::Component::SafePointer<juce::AlertWindow> alert (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Presets not saved");
+    closeEditorOf (processor.get());
+    EXPECT_EQ (alert, nullptr);
+    pumpMessages (20);
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windowsBefore);
+    ASSERT_TRUE (file.deleteRecursively() && file.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_EQ (presetNamesOnDisk (0), juce::StringArray ({ "Kept", "Theirs" }));
+}
+
 // Two instances on one settings folder (two plug-in instances, or the plug-in and the application): SAVE and
 // DELETE change only the preset they are about, in the file as it is then; each instance shows the other's
 // presets once it lists them again (editor opened, model changed, preset choice opened).
 TEST_F (AmpTopBarTest, TwoInstancesSaveAndDeleteWithoutErasingEachOthersPresets)
 {
-    ZarvoAudioProcessor second;
-    const struct EditorCloser
-    {
-        ZarvoAudioProcessor& p;
-        ~EditorCloser() { closeEditorOf (&p); }
-    } closesSecondEditor { second };
-    installFixtureModels (second, { 3, 2, 4 });
-    for (auto& m : second.ampModelList.amps)
-        m->userPresetFileOptions = SoundSettings::makeUserPresetFileOptions (m->name);
+    SecondInstance instance;
+    auto& second = instance.processor;
     auto& barA = *bar;
-    auto& barB = answeredHere (dynamic_cast<ZarvoAudioProcessorEditor&> (*second.createEditorIfNeeded()).getTopBar());
+    auto& barB = answeredHere (instance.openBar());
     const auto saveIn = [this] (AmpTopBar& topBar, ZarvoAudioProcessor& p, const juce::String& name, float drive) {
         auto* parameter = p.parameterTree.getParameter (ZarvoIds::drive);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (drive));

@@ -387,3 +387,37 @@ TEST_F (CabSelectionControlsTest, AChooserClosedByTheApplicationOrWithTheStripLe
     EXPECT_EQ (model().getCabState (CabMicSettingsModel::cab2), CabMicSettingsModel::builtInCab);
     EXPECT_TRUE (alerts.empty());
 }
+
+// The alert about a refused file goes with the strip that showed it, at once; another strip's alert stays.
+TEST_F (CabSelectionControlsTest, ARefusedFilesAlertGoesWithItsStripAndNoOtherAlert)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "the alert needs a display";
+
+    const auto refused = writeTempFile (makeWav (delta (480), 48000.0, 8), "8-bit.wav");
+    const auto showAlertIn = [&] (CabSelectionControls& shower) {
+        shower.irFileChosen (CabMicSettingsModel::cab1, refused.getFullPathName());
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        EXPECT_NE (alert, nullptr);
+        if (alert != nullptr)
+            EXPECT_EQ (alert->getName(), CabSelectionControls::formatAlertTitle);
+        return juce::Component::SafePointer<juce::AlertWindow> (alert);
+    };
+
+    auto first = std::make_unique<CabSelectionControls> (&model());
+    auto second = std::make_unique<CabSelectionControls> (&model());
+    const auto firstAlert = showAlertIn (*first);
+    const auto secondAlert = showAlertIn (*second);
+    ASSERT_TRUE (firstAlert != nullptr && secondAlert != nullptr && firstAlert != secondAlert);
+
+    second.reset();
+    EXPECT_EQ (secondAlert, nullptr);
+    ASSERT_NE (firstAlert, nullptr);
+    EXPECT_TRUE (firstAlert->isCurrentlyModal (false));
+
+    first.reset();
+    EXPECT_EQ (firstAlert, nullptr);
+    pumpMessages (20);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (model().getCabState (CabMicSettingsModel::cab1), CabMicSettingsModel::bypass);
+}
