@@ -89,6 +89,8 @@ namespace design
 {
 const juce::Point<int> cabButton { 800, 865 }, pedalboardButton { 564, 865 }, tunerButton { 328, 865 },
     midiButton { 1036, 865 };
+// The top bar's SAVE and DELETE.
+const juce::Point<int> saveButton { 1418, 89 }, deleteButton { 1476, 89 };
 // On a panel's veil, outside the panel: a click there closes the panel.
 const juce::Point<int> veil { 100, 450 };
 // Where the pointer rests between clicks: under the top bar, on no control in any view.
@@ -260,8 +262,77 @@ int showEveryViewAtSeveralSizes()
     return 0;
 }
 
+// The names of the user presets in the preset files the plug-in keeps in this home folder.
+juce::StringArray userPresetNames()
+{
+    juce::StringArray names;
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*PresetSettings"))
+    {
+        juce::PropertiesFile settings (file, {});
+        if (const auto presets = juce::parseXML (settings.getValue ("Presets")))
+            for (auto* preset : presets->getChildIterator())
+                names.add (preset->getStringAttribute ("name"));
+    }
+    return names;
+}
+
+constexpr const char* deleteQuestionTitle = "Are you sure?";
+
+// The whole screen, kept as keepPicture keeps a view.
+void keepScreen (const juce::String& name)
+{
+    if (std::getenv ("ZARVO_TEST_SHOTS") != nullptr)
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            keepPicture (screen::capture (display->totalArea), name);
+}
+
+// A host that closes the editor while the DELETE question is open and then releases the instance: the question
+// goes with the editor, as a box closed without an answer, and the preset it asked about stays.
+int closeWithTheDeleteQuestionOpen()
+{
+    auto host = std::make_unique<HostedPlugin> (48000.0, 256);
+    if (! host->isLoaded())
+        return failed ("the bundle did not load: " + host->error);
+    if (! userPresetNames().isEmpty())
+        return failed ("the home folder already holds user presets");
+
+    {
+        const auto audio = playTone (*host);
+        HostEditorWindow window (host->plugin());
+        if (! window.isOpen() || ! pumpUntil ([&] { return window.isViewAttached(); }))
+            return failed ("the editor did not open");
+        ViewDriver driver (window);
+        driver.settledPicture();
+
+        // SAVE shows the name editor; SAVE again stores the sound as "Untitled", now the current preset.
+        driver.clickAt (design::saveButton);
+        driver.clickAt (design::saveButton);
+        if (! pumpUntil ([] { return userPresetNames() == juce::StringArray ("Untitled"); }))
+            return failed ("SAVE stored no preset: " + userPresetNames().joinIntoString (", "));
+
+        driver.clickAt (design::deleteButton);
+        if (! pumpUntil ([] { return screen::isWindowShowing (deleteQuestionTitle); }))
+            return failed ("DELETE asked no question");
+        keepScreen ("question open");
+        if (! audio->waitForBlocks (2))
+            return failed ("the audio thread stalled");
+    }
+
+    if (! pumpUntil ([] { return ! screen::isWindowShowing (deleteQuestionTitle); }, 2000))
+        return failed ("the question stayed on the screen after the editor closed");
+    keepScreen ("question closed with the editor");
+    pumpMessages (200); // whatever the closed box still sends arrives before the instance goes
+    host.reset();
+
+    if (userPresetNames() != juce::StringArray ("Untitled"))
+        return failed ("the preset the question named is gone: " + userPresetNames().joinIntoString (", "));
+    return 0;
+}
+
 const ScenarioRegistration playing ("play-and-save", playAndSave);
 const ScenarioRegistration viewing ("every-view", showEveryViewAtSeveralSizes, ScenarioDisplay::ownVirtualDisplay);
+const ScenarioRegistration questioning ("delete-question-open", closeWithTheDeleteQuestionOpen, ScenarioDisplay::ownVirtualDisplay);
 
 // The lines the plug-in's framework copy wrote about a failed assertion (the host's carry a prefix).
 juce::String pluginAssertions (const juce::String& output)
@@ -295,4 +366,11 @@ TEST (HostTeardownTest, CrossThreadAHostThatShowsEveryViewAtSeveralSizesSeesNoAs
     if (! canStartVirtualDisplay())
         GTEST_SKIP() << "needs the virtual X server (tools/build.sh installs it)";
     expectCleanFromLoadingToUnloading ("every-view", 300);
+}
+
+TEST (HostTeardownTest, CrossThreadAHostThatClosesTheEditorWithTheDeleteQuestionOpenSeesNoAssertionAndKeepsThePreset)
+{
+    if (! canStartVirtualDisplay())
+        GTEST_SKIP() << "needs the virtual X server (tools/build.sh installs it)";
+    expectCleanFromLoadingToUnloading ("delete-question-open", 120);
 }

@@ -27,8 +27,13 @@ struct X11
         sync = reinterpret_cast<decltype (sync)> (::dlsym (x11, "XSync"));
         fakeMotion = reinterpret_cast<decltype (fakeMotion)> (::dlsym (xtst, "XTestFakeMotionEvent"));
         fakeButton = reinterpret_cast<decltype (fakeButton)> (::dlsym (xtst, "XTestFakeButtonEvent"));
+        queryTree = reinterpret_cast<decltype (queryTree)> (::dlsym (x11, "XQueryTree"));
+        getAttributes = reinterpret_cast<decltype (getAttributes)> (::dlsym (x11, "XGetWindowAttributes"));
+        getName = reinterpret_cast<decltype (getName)> (::dlsym (x11, "XGetWMName"));
+        release = reinterpret_cast<decltype (release)> (::dlsym (x11, "XFree"));
         if (openDisplay != nullptr && defaultRoot != nullptr && getImage != nullptr && sync != nullptr
-            && fakeMotion != nullptr && fakeButton != nullptr)
+            && fakeMotion != nullptr && fakeButton != nullptr && queryTree != nullptr && getAttributes != nullptr
+            && getName != nullptr && release != nullptr)
             display = openDisplay (nullptr);
     }
 
@@ -41,6 +46,10 @@ struct X11
     int (*sync) (Display*, int) = nullptr;
     int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
     int (*fakeButton) (Display*, unsigned int, int, unsigned long) = nullptr;
+    int (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
+    int (*getAttributes) (Display*, Window, XWindowAttributes*) = nullptr;
+    int (*getName) (Display*, Window, XTextProperty*) = nullptr;
+    int (*release) (void*) = nullptr;
 };
 
 X11& x()
@@ -115,6 +124,37 @@ juce::uint64 fingerprint (juce::Rectangle<int> area)
             hash = (hash ^ row[i]) * 1099511628211ull;
     }
     return hash;
+}
+
+bool isWindowShowing (const juce::String& title)
+{
+    auto& lib = x();
+    if (lib.display == nullptr)
+        return false;
+    lib.sync (lib.display, 0);
+
+    // Without a window manager a program's top-level windows are the root window's children.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (lib.queryTree (lib.display, lib.defaultRoot (lib.display), &root, &parent, &children, &count) == 0)
+        return false;
+
+    bool found = false;
+    for (unsigned int i = 0; i < count && ! found; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (lib.getAttributes (lib.display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+        XTextProperty name {};
+        if (lib.getName (lib.display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            found = juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems) == title;
+            lib.release (name.value);
+        }
+    }
+    if (children != nullptr)
+        lib.release (children);
+    return found;
 }
 
 } // namespace zarvo::test::screen

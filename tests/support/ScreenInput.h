@@ -17,4 +17,7 @@ bool click();
 // when they cannot be read).
 juce::Image capture (juce::Rectangle<int> area);
 juce::uint64 fingerprint (juce::Rectangle<int> area);
+
+// Whether a top-level window titled `title` is on the screen (mapped), whichever program shows it.
+bool isWindowShowing (const juce::String& title);
 } // namespace zarvo::test::screen
