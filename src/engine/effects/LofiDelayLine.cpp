@@ -63,6 +63,8 @@ void LofiDelayLine::prepare (double rate, int blockSize, int channels)
     lastReadPosition = -1;
     isClean = true;
     responseReady = false;
+    inputSwellLength = juce::jmax (1, juce::roundToInt (sampleRate * inputSwellSeconds));
+    inputSwellDone = inputSwellLength;
 }
 
 bool LofiDelayLine::takeOverResponse (const juce::AudioBuffer<float>& buffer, int numSamples)
@@ -169,12 +171,26 @@ void LofiDelayLine::process (juce::AudioBuffer<float>& buffer)
     if (! responseReady && ! takeOverResponse (buffer, n))
         return;
 
+    // A line that starts from silence hears its input swell in: a repeat that began with a step of the
+    // ringing note would click, the response softening it only a little.
+    if (isClean)
+        inputSwellDone = 0;
     isClean = false;
     const float feedback = zarvo::effects::valueOf (feedbackValue);
     const float time = zarvo::effects::valueOf (timeValue);
 
     for (int c = 0; c < channels; ++c)
         readBuffer.copyFrom (c, 0, buffer, c, 0, n);
+    if (inputSwellDone < inputSwellLength)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* in = readBuffer.getWritePointer (c);
+            for (int i = 0; i < n && inputSwellDone + i < inputSwellLength; ++i)
+                in[i] *= (float) (inputSwellDone + i + 1) / (float) inputSwellLength;
+        }
+        inputSwellDone = juce::jmin (inputSwellLength, inputSwellDone + n);
+    }
 
     // The block, filtered, enters the line.
     for (int c = 0; c < channels; ++c)

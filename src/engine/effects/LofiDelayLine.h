@@ -68,12 +68,16 @@ public:
 
     // Every pass through the response is lifted by 4 dB.
     static constexpr float passGain = 1.5848932f;
+    // A line starting from silence lets its input in over this time.
+    static constexpr double inputSwellSeconds = 0.005;
 
 private:
     bool takeOverResponse (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     int maximumBlockSize = 0;
     bool responseReady = false;
+    int inputSwellLength = 1;
+    int inputSwellDone = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiDelayLine)
 };

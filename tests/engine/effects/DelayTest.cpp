@@ -26,7 +26,8 @@ protected:
 
     // A freshly prepared engine whose delay line has its response loaded and no tails.
     std::unique_ptr<PostAmpMonoEffectsEngine> makeEngine (int blockSize, bool builtInResponse = false,
-                                                          juce::AudioProcessorValueTreeState* tree = nullptr)
+                                                          juce::AudioProcessorValueTreeState* tree = nullptr,
+                                                          bool startLine = true)
     {
         auto engine = std::make_unique<PostAmpMonoEffectsEngine> (tree != nullptr ? tree : &processor->parameterTree);
         if (! builtInResponse)
@@ -49,6 +50,16 @@ protected:
         EXPECT_EQ (line->feedbackConvolution.getCurrentIRSize(), lofiResponseFramesAt48k);
         // Both the fixture and the built-in response are 10 ms long.
         line->clearTails();
+        if (startLine)
+        {
+            // The line has started: the swell of its input (a line starting from silence lets it in over 5 ms)
+            // is over, and it holds silence.
+            for (int done = 0; done < 480; done += blockSize)
+            {
+                silence.clear();
+                line->process (silence);
+            }
+        }
         return engine;
     }
 };
@@ -294,6 +305,37 @@ TEST_F (DelayTest, SwitchingTheDelayOffCutsTheTail)
     setParameter (ZarvoIds::dlyOn, 1.0f);
     const auto back = runMono (*engine, constantSignal (9600, 0.0f), 512);
     EXPECT_EQ (peak (back), 0.0f);
+}
+
+// A delay switched in while a note rings: the line starts from silence and lets the note in over 5 ms, so
+// its first repeat (here 100 ms later) grows in rather than starting with a step of the note. The note, a 110 Hz
+// sine at its crest where the delay comes in, moves by at most 0.0072 from one sample to the next; around the
+// first repeat the output moves no faster than that plus 10 %.
+TEST_F (DelayTest, AFirstRepeatGrowsInWithoutAStep)
+{
+    setParameter (ZarvoIds::dlyTime, 0.1f);
+    setParameter (ZarvoIds::dlyMix, 0.5f);
+    setParameter (ZarvoIds::dlyOn, 0.0f);
+    auto engine = makeEngine (480, true, nullptr, false);
+
+    constexpr double w = juce::MathConstants<double>::twoPi * 110.0 / 48000.0;
+    std::vector<float> note (48000);
+    for (size_t i = 0; i < note.size(); ++i)
+        note[i] = (float) (0.5 * std::cos (w * ((double) i - 4800.0))); // its crest at sample 4800
+    const std::vector<float> before (note.begin(), note.begin() + 4800), after (note.begin() + 4800, note.end());
+    runMono (*engine, before, 480);
+    setParameter (ZarvoIds::dlyOn, 1.0f);
+    const auto out = runMono (*engine, after, 480);
+
+    const float steadyStep = (float) (0.5 * w);
+    float largest = 0.0f;
+    for (size_t i = 4800 - 480; i < 4800 + 960; ++i) // out[0] is where the delay came in
+        largest = std::max (largest, std::abs (out[i] - out[i - 1]));
+    EXPECT_LE (largest, 1.1f * steadyStep);
+    float repeat = 0.0f;
+    for (size_t i = 4800 + 960; i < 9600; ++i)
+        repeat = std::max (repeat, std::abs (out[i] - after[i]));
+    EXPECT_GT (repeat, 0.005f); // the repeat is there (the lo-fi response, peaking near 1.2 kHz, passes little of 110 Hz)
 }
 
 TEST_F (DelayTest, LongBlocksAreSlicedToThePreparedSize)
