@@ -40,7 +40,7 @@ void ZarvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     document->setAttribute (Doc::ampNrAttribute, ampModelList.currentAmpIndex.load());
     const auto model = getCurrentSoundSettings();
     document->setAttribute (Doc::presetNrAttribute,
-                            restoredPresetNr.get().value_or (model != nullptr ? model->currentPresetIndex : 0));
+                            restoredPresetNr.get().value_or (model != nullptr ? model->currentPresetIndex.load() : 0));
 
     // A restore copies the whole document into the tree: these two would otherwise be saved twice.
     Doc::removeChildrenIgnoringCase (*document, CabMicSettingsModel::userCabSettingsTag);

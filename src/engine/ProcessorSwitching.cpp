@@ -64,7 +64,7 @@ void ZarvoAudioProcessor::presetChanged()
     if (model == nullptr)
         return;
 
-    const auto presetIndex = model->currentPresetIndex;
+    const int presetIndex = model->currentPresetIndex.load();
     if (presetIndex < 0 || presetIndex >= (int) model->presets.size())
         return;
 

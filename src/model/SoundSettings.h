@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CopyableAtomic.h"
 #include "model/PresetSetting.h"
 #include "model/UserPresetFile.h"
 
@@ -82,7 +83,8 @@ struct InternalAmpSettings
 void readTubeSetting (TubeSetting& tube, const juce::XmlElement& element);
 
 // Everything one amplifier model defines. Read once when the processor is created; afterwards only the
-// preset list and the current preset index change, on the message thread.
+// preset list and the current preset index change, on the message thread. The index is also read by a host's
+// thread when it saves the plug-in's state; the preset list is read on the message thread only.
 class SoundSettings
 {
 public:
@@ -124,7 +126,8 @@ public:
 
     juce::PropertiesFile::Options userPresetFileOptions;
     std::vector<std::shared_ptr<PresetSetting>> presets;
-    int currentPresetIndex = 0;
+    // Written on the message thread, read there and by a host's thread that saves the state.
+    CopyableAtomic<int> currentPresetIndex { 0 };
     InternalAmpSettings internalAmpSettings;
     std::array<MaxMinSetting, 3> maxMinSettings { MaxMinSetting { -24.0f, 24.0f }, MaxMinSetting {}, MaxMinSetting {} };
     UISettings uiSettings;

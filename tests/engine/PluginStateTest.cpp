@@ -3,6 +3,7 @@
 #include "support/StateDocumentCases.h"
 
 #include "engine/state/PluginStateDocument.h"
+#include "ui/ZarvoAudioProcessorEditor.h"
 
 #include <thread>
 
@@ -550,4 +551,42 @@ TEST_F (PluginStateTest, CrossThreadSavingOnAHostThreadWhileThePanelEditsMapping
     done = true;
     host.join();
     EXPECT_EQ (processor->midiState.midiMappings.size(), 4);
+}
+
+TEST_F (PluginStateTest, CrossThreadSavingOnAHostThreadWhileProgramChangesAndTheTopBarMoveThePreset)
+{
+    installFixtureModels (*processor, { 4, 2 });
+    auto* editor = dynamic_cast<ZarvoAudioProcessorEditor*> (processor->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    auto& presetChoice = *editor->getTopBar().presetComboBox;
+    const auto& model = *processor->ampModelList.amps[0];
+
+    // Every save names a preset of the first model: the one current before or after a change.
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 };
+    std::thread host ([&] {
+        while (! done.load())
+        {
+            const auto presetNr = documentOf (saveState (*processor))->getIntAttribute (PluginStateDocument::presetNrAttribute, -1);
+            EXPECT_TRUE (presetNr >= 0 && presetNr < 4) << presetNr;
+            ++saves;
+        }
+    });
+
+    // Program changes 0 to 3 (the first model's presets) and the top bar's choices, in turn, until the host has
+    // saved a good many times meanwhile.
+    for (int i = 0; (i < 200 || saves.load() < 50) && i < 20000; ++i)
+    {
+        if (i % 2 == 0)
+            processor->runProgramChange ((i / 2) % 4);
+        else
+            presetChoice.setSelectedId (1 + (i / 2 + 2) % 4, juce::sendNotificationSync);
+    }
+    done = true;
+    host.join();
+    EXPECT_GE (saves.load(), 50);
+
+    pumpMessages (20);
+    const int current = model.currentPresetIndex;
+    EXPECT_EQ (documentOf (saveState (*processor))->getIntAttribute (PluginStateDocument::presetNrAttribute, -1), current);
 }

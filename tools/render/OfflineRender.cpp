@@ -151,7 +151,7 @@ bool OfflineSession::start (const RenderChoice& choice, double sampleRate, int b
     p.setPresetUiToNotSet();
 
     auto& model = *p.ampModelList.amps[(size_t) choice.model];
-    const int preset = choice.preset < 0 ? model.currentPresetIndex : choice.preset;
+    const int preset = choice.preset < 0 ? model.currentPresetIndex.load() : choice.preset;
     if (preset >= (int) model.presets.size())
     {
         error = "no preset " + juce::String (preset) + " in " + model.name;
