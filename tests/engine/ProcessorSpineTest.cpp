@@ -52,7 +52,14 @@ TEST_F (ProcessorSpineTest, StartBannerWrittenOncePerProcessor)
     const auto banner = ZarvoAudioProcessor::getStartBanner();
     EXPECT_TRUE (banner.startsWith ("Zarvo - Tarnu: 2.0.0 - "));
     const auto dateAndTime = banner.fromFirstOccurrenceOf ("2.0.0 - ", false, false);
-    EXPECT_EQ (dateAndTime.upToFirstOccurrenceOf (" - ", false, false), juce::String (__DATE__));
+    // The build date in the compiler's form ("Dec 14 2026", the day padded with a blank). Not compared with this
+    // file's own date: the two are compiled apart, and a build cache may keep either from an earlier day.
+    const auto date = dateAndTime.upToFirstOccurrenceOf (" - ", false, false);
+    ASSERT_EQ (date.length(), 11) << date;
+    EXPECT_TRUE (juce::StringArray ({ "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" })
+                     .contains (date.substring (0, 3))) << date;
+    EXPECT_TRUE (date.substring (3, 6).trimStart().containsOnly ("0123456789") && date[6] == ' ') << date;
+    EXPECT_TRUE (date.substring (7).containsOnly ("0123456789")) << date;
     const auto time = dateAndTime.fromFirstOccurrenceOf (" - ", false, false);
     EXPECT_EQ (time.length(), 8);
     EXPECT_TRUE (time.containsOnly ("0123456789:"));
