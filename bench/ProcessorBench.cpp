@@ -5,6 +5,7 @@
 #include "engine/ZarvoAudioProcessor.h"
 #include "engine/convolution/UserImpulseResponseFile.h"
 #include "model/ZarvoConstants.h"
+#include "CallTimes.h"
 #include "ReferenceGuitar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,15 +27,40 @@ void printPreparationTable (int block);
 void printConvolutionTable (double seconds);
 // The amplifier node and its parts on their own (AmpNodeBench.cpp).
 void printAmpNodeTable (double seconds, const juce::String& only);
+namespace zarvo::bench
+{
+// Single calls while the sound changes once a second (SwitchingBench.cpp); some changes bring `userResponse`
+// into the cabinet.
+void printSwitchingCalls (double seconds, int runs, const std::function<bool (const std::string&)>& wanted,
+                          const juce::File& userResponse);
+juce::File longestUserResponse (const std::string& folder);
+}
+
+// Ten seconds of decaying noise at 48 kHz, 24 bits (the longest response the cabinet takes), written into
+// `folder` unless it is there already.
+juce::File zarvo::bench::longestUserResponse (const std::string& folder)
+{
+    const juce::File file (juce::String (folder) + "/longest-response.wav");
+    if (! file.existsAsFile())
+    {
+        const double rate = 48000.0;
+        const int length = (int) (UserImpulseResponseFile::maxSeconds * rate);
+        juce::AudioBuffer<float> response (1, length);
+        juce::Random random (35);
+        for (int i = 0; i < length; ++i)
+            response.setSample (0, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f * std::exp (-3.0f * (float) i / (float) rate));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 24, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (response, 0, length);
+    }
+    return file;
+}
 
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
-}
+using namespace zarvo::bench;
 
 void setParameter (ZarvoAudioProcessor& p, const char* id, float value)
 {
@@ -206,23 +232,7 @@ void applyEverythingOn (ZarvoAudioProcessor& p)
 // Both cabinet slots on a user response of the longest length the cabinet takes, written into `folder`.
 Scenario longUserResponses (const std::string& folder)
 {
-    const juce::File file (juce::String (folder) + "/longest-response.wav");
-    if (! file.existsAsFile())
-    {
-        // Ten seconds of decaying noise at 48 kHz, 24 bits.
-        const double rate = 48000.0;
-        const int length = (int) (UserImpulseResponseFile::maxSeconds * rate);
-        juce::AudioBuffer<float> response (1, length);
-        juce::Random random (35);
-        for (int i = 0; i < length; ++i)
-            response.setSample (0, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f * std::exp (-3.0f * (float) i / (float) rate));
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 24, {}, 0));
-        if (writer != nullptr)
-            writer->writeFromAudioSampleBuffer (response, 0, length);
-    }
-
+    const auto file = zarvo::bench::longestUserResponse (folder);
     const auto path = file.getFullPathName();
     return { "everything on, long user responses",
              [path] (ZarvoAudioProcessor& p) {
@@ -243,41 +253,6 @@ Scenario longUserResponses (const std::string& folder)
              } };
 }
 
-// The machine's own share of the slowest calls: a fixed piece of arithmetic as long as `microseconds`, timed on
-// the wall clock `count` times. Whatever its slow calls add (interrupts, other processes, a virtual machine's
-// neighbours) falls on the processor's calls alike.
-std::vector<double> timeFixedWork (double microseconds, size_t count)
-{
-    const auto work = [] (long iterations) {
-        float x = 1.0f;
-        for (long i = 0; i < iterations; ++i)
-            x = x * 0.999999f + 1.0e-7f;
-        volatile float sink = x;
-        (void) sink;
-    };
-    long iterations = 1000;
-    for (;;)
-    {
-        const auto start = StageClock::now();
-        work (iterations);
-        const double spent = (double) (StageClock::now() - start) * 1.0e-3;
-        if (spent > 200.0 || iterations > (1L << 30))
-        {
-            iterations = std::max (1L, (long) ((double) iterations * microseconds / spent));
-            break;
-        }
-        iterations *= 2;
-    }
-    std::vector<double> times;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const auto start = StageClock::now();
-        work (iterations);
-        times.push_back ((double) (StageClock::now() - start) * 1.0e-3);
-    }
-    return times;
-}
-
 // The distribution of single calls: for each case, every call timed on the wall clock, the median, 99th and
 // 99.9th percentile and the slowest, the slowest as a share of the block's duration; the same as the thread's
 // CPU time; a fixed piece of work as long as the median call, timed as often (the machine's noise); then where
@@ -293,11 +268,6 @@ void printCallTimes (const std::vector<Scenario>& scenarios, double seconds, int
     };
     const Case cases[] = { { 44100.0, 32 }, { 48000.0, 32 }, { 96000.0, 32 }, { 48000.0, 64 }, { 48000.0, 128 } };
 
-    const auto quantile = [] (std::vector<double> values, double q) {
-        std::sort (values.begin(), values.end());
-        return values[std::min (values.size() - 1, (size_t) (q * (double) values.size()))];
-    };
-
     for (const auto& scenario : scenarios)
         for (const auto& c : cases)
         {
@@ -308,8 +278,7 @@ void printCallTimes (const std::vector<Scenario>& scenarios, double seconds, int
             const double blockMicroseconds = c.block / c.rate * 1.0e6;
             std::printf ("\n%s, %.0f Hz / %d samples (block %.0f us), %.0f s of audio per run, per call:\n",
                          scenario.name.c_str(), c.rate, c.block, blockMicroseconds, seconds);
-            std::printf ("  %4s %6s %9s %9s %9s %9s %9s %9s %9s %10s %9s\n", "run", "clock", "mean us", "median", "99th",
-                         "99.9th", "slowest", "99.9/med", "slow/med", "slow/block", "realtime");
+            printCallHeader();
             std::vector<double> bestCalls, bestStages;
             double bestSlowest = 1.0e300;
             for (int run = 0; run < runs; ++run)
@@ -319,22 +288,9 @@ void printCallTimes (const std::vector<Scenario>& scenarios, double seconds, int
                     HostedProcessor hosted (scenario, c.rate, c.block, 0);
                     hosted.timeCalls (seconds, calls, cpuCalls, stages);
                 }
-                double slowest = 0.0;
-                auto fixed = timeFixedWork (quantile (calls, 0.5), calls.size());
-                for (const std::vector<double>* times : { &calls, &cpuCalls, &fixed })
-                {
-                    double total = 0.0;
-                    for (double t : *times)
-                        total += t;
-                    const double mean = total / (double) times->size();
-                    const double med = quantile (*times, 0.5), p99 = quantile (*times, 0.99), p999 = quantile (*times, 0.999);
-                    const double worst = *std::max_element (times->begin(), times->end());
-                    std::printf ("  %4d %6s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.1f%% %8.2f%%\n", run + 1,
-                                 times == &calls ? "wall" : times == &cpuCalls ? "cpu" : "fixed", mean, med, p99, p999, worst, p999 / med, worst / med,
-                                 worst / blockMicroseconds * 100.0, mean / blockMicroseconds * 100.0);
-                    if (times == &calls)
-                        slowest = worst;
-                }
+                const double slowest = printCallRow (run + 1, "wall", calls, blockMicroseconds);
+                printCallRow (run + 1, "cpu", cpuCalls, blockMicroseconds);
+                printCallRow (run + 1, "fixed", timeFixedWork (quantile (calls, 0.5), calls.size()), blockMicroseconds);
                 std::fflush (stdout);
                 if (slowest < bestSlowest)
                 {
@@ -345,48 +301,10 @@ void printCallTimes (const std::vector<Scenario>& scenarios, double seconds, int
             }
 
             // Every call of that run for a closer look: one line per call, its time and then its stages' times.
-            if (const char* folder = std::getenv ("ZARVO_BENCH_CALLS"))
-            {
-                juce::String fileName (line);
-                juce::File file (juce::String (folder) + "/" + fileName.replaceCharacters (" ,", "__") + ".txt");
-                juce::FileOutputStream out (file);
-                if (out.openedOk())
-                {
-                    out.setPosition (0);
-                    out.truncate();
-                    for (size_t i = 0; i < bestCalls.size(); ++i)
-                    {
-                        juce::String text (bestCalls[i], 3);
-                        for (int stage = 0; stage < StageClock::count; ++stage)
-                            text << " " << juce::String (bestStages[i * StageClock::count + (size_t) stage], 3);
-                        out.writeText (text + "\n", false, false, nullptr);
-                    }
-                }
-            }
+            writeCallsFile (line, bestCalls, bestStages);
 
             // The slowest 0.1 % of calls (at least five), the median of each stage over all calls, the slowest call.
-            std::vector<size_t> order (bestCalls.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return bestCalls[a] > bestCalls[b]; });
-            const size_t slowCount = std::max<size_t> (5, order.size() / 1000);
-            std::printf ("  stages (us) in run with the fastest slowest call: %12s %14s %12s\n", "median", "slowest 0.1%",
-                         "slowest");
-            for (int stage = 0; stage < StageClock::count; ++stage)
-            {
-                std::vector<double> all;
-                all.reserve (bestCalls.size());
-                for (size_t i = 0; i < bestCalls.size(); ++i)
-                    all.push_back (bestStages[i * StageClock::count + (size_t) stage]);
-                double slowMean = 0.0;
-                for (size_t k = 0; k < slowCount; ++k)
-                    slowMean += all[order[k]];
-                slowMean /= (double) slowCount;
-                const double worst = all[order[0]];
-                if (slowMean < 0.05 && worst < 0.05 && quantile (all, 0.5) < 0.05)
-                    continue;
-                std::printf ("    %-46s %12.2f %14.2f %12.2f\n", StageClock::name (stage), quantile (all, 0.5), slowMean, worst);
-            }
+            printSlowestStages (bestCalls, bestStages);
             std::fflush (stdout);
         }
 }
@@ -519,11 +437,16 @@ int main (int argc, char** argv)
     // only the table of convolution options; --amp: only the amplifier node's table; --stages: only the cost of
     // every stage on its own; --calls: only the distribution of single calls' times and the stages of the slowest
     // calls, --runs N times per case (3 when left out); with ZARVO_BENCH_CALLS=FOLDER it also writes every call of
-    // the run shown into a file per case there (its time, then its stages' times, in microseconds).
+    // the run shown into a file per case there (its time, then its stages' times, in microseconds); --switching:
+    // only the single calls while the model, the preset, the program or the state changes once a second, --runs N
+    // times per case, --seconds S of audio per run (20, 5 with --quick; under callgrind a few changes are enough,
+    // every call being counted, not timed); with ZARVO_BENCH_CALLS, each call's time after its change is last on
+    // its line.
     bool quick = false, shortResponses = false, editorCosts = false, preparation = false, convolutions = false,
-         ampNode = false, stagesOnly = false, callTimes = false;
+         ampNode = false, stagesOnly = false, callTimes = false, switching = false;
     int runs = 3;
     int hostMaximum = 0;
+    double switchSeconds = 0.0;
     juce::String only;
     for (int a = 1; a < argc; ++a)
     {
@@ -546,6 +469,10 @@ int main (int argc, char** argv)
             stagesOnly = true;
         else if (arg == "--calls")
             callTimes = true;
+        else if (arg == "--switching")
+            switching = true;
+        else if (arg == "--seconds" && a + 1 < argc)
+            switchSeconds = juce::String (argv[++a]).getDoubleValue();
         else if (arg == "--runs" && a + 1 < argc)
             runs = std::max (1, juce::String (argv[++a]).getIntValue());
         else if (arg == "--host-maximum")
@@ -638,6 +565,14 @@ int main (int argc, char** argv)
     const double rates[] = { 44100.0, 48000.0 };
     const int blocks[] = { 32, 64, 128, 256, 512, 1024 };
     const auto wanted = [&only] (const std::string& line) { return only.isEmpty() || juce::String (line).contains (only); };
+
+    if (switching)
+    {
+        printSwitchingCalls (switchSeconds > 0.0 ? switchSeconds : (quick ? 5.0 : 20.0), runs, wanted,
+                             zarvo::bench::longestUserResponse (home.path));
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
 
     if (callTimes)
     {
