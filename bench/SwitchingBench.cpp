@@ -109,11 +109,8 @@ std::vector<Change> makeChanges (const juce::File& userResponse)
     changes.push_back ({ "model change (top bar)",
                          [models] (ZarvoAudioProcessor& p, int k) {
                              // What the top bar does when a model is chosen.
-                             p.beginSoundSwitch();
-                             p.ampModelList.currentAmpIndex = (k + 1) % models;
                              p.forgetRestoredPresetNr();
-                             p.settingChanged();
-                             p.setPresetUiToNotSet();
+                             p.chooseModel ((k + 1) % models);
                          },
                          {} });
     changes.push_back ({ "preset change within a model",

@@ -108,6 +108,15 @@ void ZarvoAudioProcessor::setPresetUiToNotSet()
     });
 }
 
+void ZarvoAudioProcessor::chooseModel (int index)
+{
+    beginSoundSwitch();
+    if (index >= 0 && index < (int) ampModelList.amps.size())
+        ampModelList.currentAmpIndex = index;
+    settingChanged();
+    setPresetUiToNotSet();
+}
+
 void ZarvoAudioProcessor::changeProgram (int programNumber)
 {
     // Called on the audio thread: the job runs on the message thread, picked up by the queue's timer.
@@ -123,10 +132,7 @@ void ZarvoAudioProcessor::runProgramChange (int programNumber)
     if (modelIndex < 0 || modelIndex >= (int) ampModelList.amps.size())
         return;
 
-    beginSoundSwitch();
-    ampModelList.currentAmpIndex = modelIndex;
-    settingChanged();
-    setPresetUiToNotSet();
+    chooseModel (modelIndex);
 
     if (const auto model = getCurrentSoundSettings())
         if (presetIndex < (int) model->presets.size())

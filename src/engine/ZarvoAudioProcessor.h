@@ -57,6 +57,11 @@ public:
     std::shared_ptr<SoundSettings> getCurrentSoundSettings() override;
     void setPresetUiToNotSet();
 
+    // A model chosen (the top bar, a program change): the sound switch's hold begins first, then the model
+    // becomes current (when the index is within the list), then settingChanged and setPresetUiToNotSet. With the
+    // hold in place before the index moves, no block is processed with the new model's input range unheld.
+    void chooseModel (int index);
+
     // A change of sound (preset, model or state) is about to be made, on whichever thread makes it: the
     // amplifier fades out and goes silent with the sound from before, and the audio side takes the new
     // parameters and model only once that sound can no longer be heard. Called first by every such change.

@@ -202,12 +202,8 @@ void AmpTopBar::comboBoxChanged (juce::ComboBox* box)
     // Item ids are list positions + 1 (an item without text is left out, so the box's own index can differ).
     if (box == ampComboBox.get())
     {
-        const int index = ampComboBox->getSelectedId() - 1;
-        if (index >= 0 && index < (int) processor->ampModelList.amps.size())
-            processor->ampModelList.currentAmpIndex = index;
         processor->forgetRestoredPresetNr();
-        processor->settingChanged();
-        processor->setPresetUiToNotSet();
+        processor->chooseModel (ampComboBox->getSelectedId() - 1);
     }
     else if (box == presetComboBox.get())
     {

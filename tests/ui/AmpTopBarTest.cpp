@@ -1,6 +1,10 @@
 #include "model/UserPresetFile.h"
 #include "ui/EditorFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace zarvo::test;
@@ -162,6 +166,50 @@ TEST_F (AmpTopBarTest, ChoosingAModelEmptiesThePresetChoiceUntilAPresetIsChosen)
                      fixtureDrive (2, 3));
     pumpMessages (20);
     EXPECT_EQ (bar->presetComboBox->getSelectedItemIndex(), 3);
+}
+
+// While audio plays, a model chosen in the bar changes the sound only under the processor's hold of the sound
+// switch: a thread that watches the current model sees the hold already in place whenever it sees a new model,
+// so no block can be processed with the new model's input range and without the hold.
+TEST_F (AmpTopBarTest, CrossThreadChoosingAModelHoldsTheSoundBeforeTheModelChanges)
+{
+    prepare (48000.0, 64);
+    auto& values = processor->getAudioParameterValues();
+    auto& index = processor->ampModelList.currentAmpIndex;
+
+    std::atomic<bool> watching { false }, stop { false };
+    std::atomic<int> changesSeen { 0 }, seenWithoutHold { 0 };
+    std::thread watcher ([&] {
+        int last = index.load();
+        watching = true;
+        while (! stop.load())
+        {
+            const int now = index.load();
+            if (now == last)
+                continue;
+            if (! values.isHeld())
+                ++seenWithoutHold;
+            ++changesSeen;
+            last = now;
+        }
+    });
+
+    while (! watching.load())
+        std::this_thread::yield();
+
+    constexpr int choices = 50;
+    for (int i = 0; i < choices; ++i)
+    {
+        values.release(); // no audio runs: the last choice's hold ends here, and each choice starts unheld
+        bar->ampComboBox->setSelectedItemIndex (1 + i % 2, juce::sendNotificationSync);
+        for (int wait = 0; wait < 5000 && changesSeen.load() <= i; ++wait)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    stop = true;
+    watcher.join();
+
+    EXPECT_EQ (changesSeen.load(), choices);
+    EXPECT_EQ (seenWithoutHold.load(), 0);
 }
 
 TEST_F (AmpTopBarTest, ARestoredStateShowsTheModelAndNoPreset)

@@ -146,9 +146,7 @@ bool OfflineSession::start (const RenderChoice& choice, double sampleRate, int b
         error = "no amplifier model " + juce::String (choice.model);
         return false;
     }
-    p.ampModelList.currentAmpIndex.store (choice.model);
-    p.settingChanged();
-    p.setPresetUiToNotSet();
+    p.chooseModel (choice.model);
 
     auto& model = *p.ampModelList.amps[(size_t) choice.model];
     const int preset = choice.preset < 0 ? model.currentPresetIndex.load() : choice.preset;

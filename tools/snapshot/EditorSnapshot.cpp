@@ -157,9 +157,7 @@ int drawEditor (const juce::StringArray& arguments)
                 listChoices ("Models", models, modelName);
                 return close (2);
             }
-            processor.ampModelList.currentAmpIndex = index;
-            processor.settingChanged();
-            processor.setPresetUiToNotSet();
+            processor.chooseModel (index);
         }
         if (preset.isNotEmpty())
         {
