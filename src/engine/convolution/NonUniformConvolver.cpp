@@ -120,6 +120,7 @@ struct NonUniformConvolver::FrequencyLevel
             reading = 1 - reading;
         }
         newest = (newest + 1) % ringSize;
+        filled = std::min (filled + 1, ringSize);
         // The steps that read the input now: the history moves on.
         const int inputSteps = transform.stepsReadingInput();
         for (done = 0; done < inputSteps; ++done)
@@ -135,10 +136,12 @@ struct NonUniformConvolver::FrequencyLevel
         runSteps (first + (int) (((long long) (totalSteps - first) * elapsed + blockSize - 1) / blockSize));
     }
 
+    // The input spectra are not cleared (for a long response they are megabytes, too much for one call): the ring
+    // counts the blocks transformed since, and the products leave out the slots that hold older input.
     void reset() noexcept
     {
-        std::fill (inputSpectra.begin(), inputSpectra.end(), 0.0f);
         std::fill (outputs.begin(), outputs.end(), 0.0f);
+        filled = 0;
         newest = 0;
         reading = 0;
         done = totalSteps; // nothing under way
@@ -172,6 +175,16 @@ private:
             const int p = s / productPieces;
             const int from = (s % productPieces) * piece;
             const int count = std::min (piece, bins - from);
+            if (lag + p >= filled)
+            {
+                // Input from before the last reset: silence. The first partition's product would set the sum.
+                if (p == 0 && count > 0)
+                {
+                    std::fill (sumRe + from, sumRe + from + count, 0.0f);
+                    std::fill (sumIm + from, sumIm + from + count, 0.0f);
+                }
+                return;
+            }
             const int slot = ((newest - lag - p) % ringSize + ringSize) % ringSize;
             if (count > 0)
                 multiplySpectra (inputRe (slot) + from, inputIm (slot) + from, responseRe (p) + from,
@@ -192,6 +205,8 @@ private:
     std::vector<float> responseSpectra, inputSpectra, sum, timeBuffer;
     std::vector<float> outputs; // the output being read, and (spread) the one being computed
     int newest = 0, reading = 0, done = 0;
+    // Input blocks transformed since the last reset (at most ringSize): the slots that hold them are the newest.
+    int filled = 0;
 };
 
 //==============================================================================
@@ -269,7 +284,14 @@ NonUniformConvolver::~NonUniformConvolver() = default;
 
 void NonUniformConvolver::reset() noexcept
 {
-    std::fill (history.begin(), history.end(), 0.0f);
+    // Nothing heard since the last reset (or since it was built): already clean. A cabinet resets every response
+    // it leaves, whether it played it or not.
+    if (clean)
+        return;
+    clean = true;
+
+    // Only what lies behind the write position is ever read before it is written.
+    std::fill (history.begin(), history.begin() + historyKeep, 0.0f);
     writeIndex = historyKeep;
     time = 0;
     for (auto& level : levels)
@@ -278,6 +300,9 @@ void NonUniformConvolver::reset() noexcept
 
 void NonUniformConvolver::process (const float* input, float* output, int n) noexcept
 {
+    if (n > 0)
+        clean = false;
+
     // Cut at the smallest block's boundaries: every level's block ends on one of them.
     while (n > 0)
     {

@@ -46,7 +46,9 @@ public:
     // Audio thread: `n` samples of `input` convolved into `output` (the two may be one array). Any n.
     void process (const float* input, float* output, int n) noexcept;
 
-    // Forgets the input: the next sample starts with a clean tail.
+    // Forgets the input: the next sample starts with a clean tail. Costs about as much as the largest block's
+    // history and the levels' outputs, whatever the response's length (never its input spectra), and nothing
+    // when nothing was processed since the last reset.
     void reset() noexcept;
 
     int getResponseLength() const noexcept { return responseLength; }
@@ -70,4 +72,5 @@ private:
     int chunkLength = 0;  // calls are cut at every multiple of this: the smallest block, or headAlonePiece
     long long time = 0;   // samples since the last reset, modulo the largest block
     int largestBlock = 0;
+    bool clean = false;   // nothing processed since the last reset
 };

@@ -98,6 +98,35 @@ TEST (NonUniformConvolverTest, OutOfPlaceAndResetStartClean)
     EXPECT_LT (zarvo::test::errorDb (std::vector<float> (y.begin() + 5000, y.end()), exact), -120.0);
 }
 
+// A reset anywhere in the cycle of the levels (a cabinet resets the responses it leaves, the longest user response
+// included) forgets all that came before: what follows is, to the bit, what a convolver built afresh makes of it,
+// whatever the calls; a second reset, or one with nothing processed since, changes nothing.
+TEST (NonUniformConvolverTest, AResetForgetsEverythingBefore)
+{
+    for (const int length : { 3000, 60000 })
+    {
+        const auto h = decayingNoise (length, 21u);
+        const auto before = decayingNoise (20000, 23u);
+        const auto after = decayingNoise (3 * NonUniformConvolver::maxBlockSize + 100, 29u);
+        for (const int resetAt : { 5000, 3 * NonUniformConvolver::maxBlockSize + 17 })
+            for (const auto& calls : std::vector<std::vector<int>> { { 32 }, { 7, 100, 1, 513, 64 } })
+            {
+                SCOPED_TRACE (testing::Message() << length << " taps, reset after " << resetAt << ", calls of " << calls[0]);
+                NonUniformConvolver fresh (h.data(), length);
+                const auto expected = convolveInCalls (fresh, after, calls);
+
+                NonUniformConvolver used (h.data(), length);
+                convolveInCalls (used, std::vector<float> (before.begin(), before.begin() + resetAt), calls);
+                used.reset();
+                used.reset();
+                EXPECT_EQ (convolveInCalls (used, after, calls), expected);
+
+                fresh.reset();
+                EXPECT_EQ (convolveInCalls (fresh, after, calls), expected);
+            }
+    }
+}
+
 // The layouts: the head alone for short responses; otherwise levels whose blocks fit where they start, that
 // cover the whole response and stay within the largest block. Every level after the first starts at least two of
 // its blocks in, which gives it a whole block's time for its work.
