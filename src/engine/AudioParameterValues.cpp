@@ -41,7 +41,7 @@ void AudioParameterValues::parameterValueChanged (int parameterIndex, float)
     // The framework calls this before the tree has taken the value into its own copy: the value is worked
     // out the way the tree works it out, so both hold the same number.
     auto& entry = entries[(size_t) parameterIndex];
-    if (entry.parameter != nullptr && ! held.load())
+    if (entry.parameter != nullptr && ! held.load() && ! holdRestarted.load())
         entry.value.store (entry.parameter->convertFrom0to1 (entry.parameter->getValue()));
 }
 
@@ -67,13 +67,26 @@ bool AudioParameterValues::advance (int numSamples, int holdSamples) noexcept
     if (heldSamples < holdSamples || holdRestarted.load())
         return true;
 
-    release();
+    held.store (false);
+    // A hold that came in just now keeps the values from before it (its change is already under way, and the
+    // listener passes nothing through while it stands); the next block takes it up.
+    if (holdRestarted.load())
+    {
+        held.store (true);
+        return true;
+    }
+    copyAll();
     return false;
 }
 
 void AudioParameterValues::release() noexcept
 {
     held.store (false);
+    copyAll();
+}
+
+void AudioParameterValues::copyAll() noexcept
+{
     for (int i = 0; i < numEntries; ++i)
         if (auto* source = entries[(size_t) i].source)
             entries[(size_t) i].value.store (source->load());

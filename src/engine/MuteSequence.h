@@ -127,7 +127,10 @@ inline void apply (std::atomic<int>& state, std::atomic<int>& samplesLeft, int m
                 if (++fades.fadeInDone >= length)
                 {
                     fades.gain = 1.0f;
-                    state.store (idle);
+                    // A request that came in during this block stays for the next one: a plain store would
+                    // drop it, and the change it announces would then come in with no fade and no silence.
+                    int expected = muting;
+                    state.compare_exchange_strong (expected, idle);
                     return; // the rest of the block passes
                 }
                 fades.gain = (float) fades.fadeInDone / (float) length;

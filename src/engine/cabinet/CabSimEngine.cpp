@@ -71,4 +71,15 @@ void CabSimEngine::process (juce::dsp::AudioBlock<float> block) noexcept
         cabinetFade.process (part, on, [this] (juce::dsp::AudioBlock<float> b) { microphones.process (b); });
         outputGain.process (part, outputRangeHeld);
     }
+
+    // Wholly out, the microphones are not run; their responses would otherwise ring on, when the cabinet
+    // comes back, with what they heard before it went (up to a whole user response long ago). Cleared once,
+    // they come back from silence, as the reverb does.
+    if (! cabinetFade.isOff())
+        microphonesRestarted = false;
+    else if (! microphonesRestarted)
+    {
+        microphones.restart();
+        microphonesRestarted = true;
+    }
 }

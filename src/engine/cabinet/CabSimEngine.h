@@ -52,4 +52,6 @@ public:
 private:
     int preparedBlockSize = 0;
     bool outputRangeHeld = false;
+    // The microphones have forgotten what they heard since the cabinet was last wholly out.
+    bool microphonesRestarted = false;
 };

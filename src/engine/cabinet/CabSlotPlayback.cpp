@@ -182,6 +182,13 @@ void CabSlotPlayback::finishTransition() noexcept
     letGo (previous.user);
 }
 
+void CabSlotPlayback::restart() noexcept
+{
+    resetVoice (playing);
+    if (transitioning)
+        resetVoice (incoming);
+}
+
 void CabSlotPlayback::resetVoice (const Voice& voice) noexcept
 {
     // The next sound starts from silence, not from whatever it last heard, however long ago.

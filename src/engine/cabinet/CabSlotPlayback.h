@@ -74,6 +74,10 @@ public:
     // Audio thread: the slot's sound on the block in place; `scratch` is work room of the block's size.
     void process (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> scratch) noexcept;
 
+    // Audio thread: the sounds playing and coming in forget what they heard, so that the slot, not run for a
+    // while, starts again from silence rather than from the last moment it played.
+    void restart() noexcept;
+
     // Audio thread, or any thread while audio is stopped: the slot plays its target and nothing is changing.
     bool isSettled() const noexcept;
     // Audio thread, or any thread while audio is stopped: the newest user response taken over, or null.

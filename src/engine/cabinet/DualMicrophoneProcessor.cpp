@@ -310,6 +310,12 @@ float DualMicrophoneProcessor::currentCrossfade() const noexcept
     return x >= 0.0f ? juce::jmin (x, 1.0f) : 0.0f;
 }
 
+void DualMicrophoneProcessor::restart() noexcept
+{
+    for (auto& slot : slotPlayback)
+        slot->restart();
+}
+
 void DualMicrophoneProcessor::process (juce::dsp::AudioBlock<float> block) noexcept
 {
     auto second = juce::dsp::AudioBlock<float> (secondMicBuffer).getSubBlock (0, block.getNumSamples());

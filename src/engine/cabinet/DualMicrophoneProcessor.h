@@ -70,6 +70,9 @@ public:
     // Audio thread, in place, at most the prepared block size.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // Audio thread: both slots forget what they heard (see CabSlotPlayback::restart).
+    void restart() noexcept;
+
     // The crossfader limited to 0..1 (0 when it is not a number).
     float currentCrossfade() const noexcept;
 

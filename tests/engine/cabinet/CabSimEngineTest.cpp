@@ -143,6 +143,40 @@ TEST_F (CabSimEngineTest, CabinetOffAppliesOnlyTheOutputLevel)
     }
 }
 
+// Switched out, the microphones are not run; switched back in, they must not ring with what they heard
+// before they went out. One of the last samples of the fade-out is an impulse (the slot's response delays it
+// by five samples, so it is still inside the microphone when the fade ends); a second later the cabinet comes
+// back on silence, and silence is all it may play.
+TEST_F (CabSimEngineTest, SwitchedBackInTheCabinetStartsFromSilence)
+{
+    prepareEngine (64);
+    const int fade = engine->cabinetFade.getFadeLength();
+    const auto play = [this] (int length, int impulseAt) {
+        juce::AudioBuffer<float> buffer (1, length);
+        buffer.clear();
+        if (impulseAt >= 0)
+            buffer.setSample (0, impulseAt, 1.0f);
+        engine->process (buffer);
+        return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+    };
+
+    play (4800, -1);
+    setParameter (ZarvoIds::cabOn, 0.0f);
+    play (fade - 3, -1);
+    play (1, 0);
+    int more = 0;
+    while (! engine->cabinetFade.isOff() && more < 16)
+        play (1, -1), ++more;
+    ASSERT_TRUE (engine->cabinetFade.isOff());
+    ASSERT_LT (more, 4) << "the impulse must still be inside the microphone when the fade ends";
+    play (48000, -1);
+
+    setParameter (ZarvoIds::cabOn, 1.0f);
+    expectTaps (play (512, -1), {}, "silence after the cabinet came back");
+    // And it plays again as before.
+    expectTaps (impulseOut(), { { 5, micGain * normalisedImpulse } }, "an impulse after the cabinet came back");
+}
+
 TEST_F (CabSimEngineTest, OutputRangeFollowsTheModel)
 {
     setParameter (ZarvoIds::cabOn, 0.0f);
