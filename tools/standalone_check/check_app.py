@@ -47,6 +47,7 @@ DELETE = (1447, 81, 58, 16)
 NAME_EDITOR = (1348, 41, 200, 26)
 QUIT_LIMIT = 1.0  # seconds from a quit request with the question open to the end of the process
 EXIT_LIMIT = 10.0  # seconds any quit may take before the check gives up on it
+WAIT_LIMIT = 15.0  # seconds the application may take, on a busy machine, to show or store what it was asked to
 SAME = 0.002  # at most this share of the editor's pixels may differ between two pictures of one state
 
 
@@ -85,13 +86,30 @@ def write_impulse_response(path):
         f.writeframes(struct.pack("<h", 20000) + bytes(2 * 479))
 
 
+def user_preset_files(home):
+    """The models' user preset files beside the settings file ("Zarvo - Tarnu.<model>PresetSettings"). A file is
+    saved as a temporary file beside it ("Zarvo - Tarnu_temp<hex>.<model>PresetSettings") that then replaces
+    it: that one is left out, it may be half written and holds what the file is about to hold, not what it holds
+    (read with it, a save caught in the act showed every preset twice)."""
+    pattern = os.path.join(glob.escape(xw.settings_folder(home)), glob.escape(xw.TITLE) + ".*PresetSettings")
+    return sorted(glob.glob(pattern))
+
+
 def user_preset_names(home):
+    """The names of the user presets in the user preset files, in each file's order; a file that is no readable
+    settings file counts as one name that says so."""
     names = []
-    for path in glob.glob(os.path.join(xw.settings_folder(home), "*PresetSettings")):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            text = f.read()
-        names += [part.split('"')[0] for part in text.split('name="')[1:]]
-    return [n for n in names if n not in ("Presets",)]
+    for path in user_preset_files(home):
+        try:
+            root = ElementTree.parse(path).getroot()
+        except (ElementTree.ParseError, OSError):
+            names.append("<unreadable %s>" % os.path.basename(path))
+            continue
+        for value in root.iter("VALUE"):
+            if value.get("name") == "Presets":
+                for presets in value:
+                    names += [preset.get("name") for preset in presets if preset.tag.lower() == "preset"]
+    return names
 
 
 def notice_rows(path, above):
@@ -143,17 +161,31 @@ def main():
 
     def toggle_cabinet(window, buttons):
         xw.click(window, *buttons[BUTTONS.index("CAB")])
-        time.sleep(0.8)  # the views slide in 200 ms
+        xw.pause(0.8, window)  # the views slide in 200 ms
 
     def open_speaker_chooser(app, window, area, name):
         """Opens the first speaker's menu on the cabinet view and picks "Load Custom IR" with the keyboard: the
         menu opens with nothing highlighted, so Up goes to its last item ("Bypass") and Up again to the one above."""
         xw.click(window, *xw.design_centre(area, SPEAKER_1))
-        check(xw.find_window("menu", 5, pid=app.process.pid) is not None, "%s: the speaker choice opens its menu" % name)
-        xw.run("xdotool", "key", "Up", "Up", "Return")
-        chooser = xw.find_window(CHOOSER, 5, pid=app.process.pid)
+        check(xw.find_window("menu", WAIT_LIMIT, pid=app.process.pid, poking=window) is not None,
+              "%s: the speaker choice opens its menu" % name)
+        keys_to(window, "%s, the speaker menu" % name, "Up", "Up", "Return")
+        chooser = xw.find_window(CHOOSER, WAIT_LIMIT, pid=app.process.pid, poking=window)
         check(chooser is not None, "%s: \"Load Custom IR\" opens the file chooser" % name)
         return chooser
+
+    def focused(window, what):
+        """Waits until `window` has the keyboard focus, and checks that it got it: keys sent before would go to
+        the window that had it."""
+        has = xw.wait_for_focus(window, WAIT_LIMIT, poking=window)
+        return check(has, "%s: the keys go to a window that has the keyboard focus" % what,
+                     "" if has else "the focus is on %s, not %s" % (xw.focused_window(), window))
+
+    def keys_to(window, what, *keys):
+        """Presses keys for `window` once it has the keyboard focus (a menu takes its keys through the window it
+        belongs to)."""
+        if focused(window, what):
+            xw.run("xdotool", "key", *keys)
 
     def quiet_stderr(app, name, warnings):
         text = app.stderr_text()
@@ -187,13 +219,13 @@ def main():
                 if chooser is not None:
                     _, _, chooser_w, chooser_h = xw.geometry(chooser)
                     xw.click(chooser, chooser_w // 2, chooser_h - 63)  # the file name box
-                    xw.run("xdotool", "key", "ctrl+a")
+                    keys_to(chooser, "first start, the file name", "ctrl+a")
                     xw.run("xdotool", "type", "--delay", "5", impulse_response)
-                    time.sleep(0.3)
+                    xw.pause(0.3, chooser)
                     first_chooser = os.path.join(folder, "1-chooser.png")
                     xw.run("import", "-window", chooser, first_chooser)
                     xw.click(chooser, chooser_w - 55, chooser_h - 24)  # Open
-                    xw.wait_until(lambda: not xw.find_windows(CHOOSER))
+                    xw.wait_until(lambda: not xw.find_windows(CHOOSER), WAIT_LIMIT, poking=window)
                 cabinet = xw.shot(window, os.path.join(folder, "1-custom-ir.png"))
                 check(not xw.find_windows(CHOOSER) and xw.differing_share(first, cabinet, xw.design_rect(area, SPEAKER_1)) > 0.05,
                       "first start: the chooser closes and the speaker shows the chosen file")
@@ -201,15 +233,15 @@ def main():
 
             # The third model, chosen in its menu with the keyboard; then a user preset of it (SAVE, SAVE).
             xw.click(window, *xw.design_centre(area, AMP_CHOICE))
-            menu = xw.find_window("menu", 5, pid=app.process.pid)
+            menu = xw.find_window("menu", WAIT_LIMIT, pid=app.process.pid, poking=window)
             check(menu is not None, "first start: the model choice opens its menu")
-            xw.run("xdotool", "key", "Down", "Down", "Return")
-            xw.wait_until(lambda: not xw.find_windows("^menu$"))
+            keys_to(window, "first start, the model menu", "Down", "Down", "Return")
+            xw.wait_until(lambda: not xw.find_windows("^menu$"), WAIT_LIMIT, poking=window)
             time.sleep(0.3)
             xw.click(window, *xw.design_centre(area, SAVE))
             time.sleep(0.3)
             xw.click(window, *xw.design_centre(area, SAVE))
-            xw.wait_until(lambda: user_preset_names(home) == ["Untitled"])
+            xw.wait_until(lambda: user_preset_names(home) == ["Untitled"], WAIT_LIMIT, poking=window)
             check(user_preset_names(home) == ["Untitled"], "first start: SAVE, SAVE stores the user preset \"Untitled\"",
                   str(user_preset_names(home)))
             xw.run("xdotool", "windowmove", window, "100", "80")
@@ -220,13 +252,13 @@ def main():
             check(xw.differing_share(first, changed, amp_area) > 0.05, "first start: the editor shows the chosen model")
 
             xw.click(window, *xw.design_centre(area, DELETE))
-            question = xw.find_window("Are you sure?", 5, pid=app.process.pid)
+            question = xw.find_window("Are you sure?", WAIT_LIMIT, pid=app.process.pid, poking=window)
             if check(question is not None, "first start: DELETE opens the question"):
                 xw.run("import", "-window", question, os.path.join(folder, "1-question.png"))
 
             check(xw.request_close(window), "first start: the close request is sent with the question open")
             checks.quits(app, "first start: with the question open the application quits within %.1f s" % QUIT_LIMIT,
-                         QUIT_LIMIT)
+                         QUIT_LIMIT, EXIT_LIMIT)
             quiet_stderr(app, "first start", 0)
 
         check(user_preset_names(home) == ["Untitled"], "the question closed as \"no\": the preset is still there",
@@ -263,7 +295,7 @@ def main():
                 check(share <= SAME, "second start: the first speaker plays the chosen file", "%.3f %% differ" % (share * 100))
                 chooser = open_speaker_chooser(app, window, area, "second start")
                 if chooser is not None:
-                    time.sleep(0.5)
+                    xw.pause(0.5, chooser)
                     second_chooser = os.path.join(folder, "2-chooser.png")
                     xw.run("import", "-window", chooser, second_chooser)
                     # The folder row and the list: the chosen file's folder now, the home folder at the first start.
@@ -274,7 +306,7 @@ def main():
             time.sleep(0.5)
             check(xw.request_close(window), "second start: the close request is sent with the file chooser open")
             checks.quits(app, "second start: with the chooser open the application quits within %.1f s" % QUIT_LIMIT,
-                         QUIT_LIMIT)
+                         QUIT_LIMIT, EXIT_LIMIT)
             quiet_stderr(app, "second start", 0)
 
         stored = read_settings(settings) or {}
@@ -307,21 +339,24 @@ def main():
             if first_window is None or second_window is None:
                 return 1
 
-            def save_typed(window, geometry, name):
-                """SAVE, the name typed into the name editor, Return: in the window on top of the other."""
+            def save_typed(window, geometry, name, stored):
+                """SAVE, the name typed into the name editor, Return: in the window on top of the other. Waits
+                until the user preset file holds `stored`."""
                 area = xw.editor_area(geometry[2:])
                 xw.run("xdotool", "windowraise", window)
-                time.sleep(0.3)
                 xw.click(window, *xw.design_centre(area, SAVE))
-                time.sleep(0.3)
                 xw.click(window, *xw.design_centre(area, NAME_EDITOR))
+                if not focused(window, "two windows, the name \"%s\"" % name):
+                    return
                 xw.run("xdotool", "type", "--delay", "20", name)
                 xw.run("xdotool", "key", "Return")
+                if not xw.wait_until(lambda: user_preset_names(home) == stored, WAIT_LIMIT, poking=window):
+                    xw.run("import", "-window", "root", os.path.join(folder, "3-not-saved-%s.png" % name))
 
-            save_typed(first_window, first_geometry, "Lead")
-            xw.wait_until(lambda: "Lead" in user_preset_names(home))
-            save_typed(second_window, second_geometry, "Rhythm")
-            xw.wait_until(lambda: "Rhythm" in user_preset_names(home))
+            save_typed(first_window, first_geometry, "Lead", ["Untitled", "Lead"])
+            check(user_preset_names(home) == ["Untitled", "Lead"], "two windows: the first saves \"Lead\" after the first start's preset",
+                  str(user_preset_names(home)))
+            save_typed(second_window, second_geometry, "Rhythm", ["Untitled", "Lead", "Rhythm"])
             check(user_preset_names(home) == ["Untitled", "Lead", "Rhythm"],
                   "two windows: a preset saved in each, the file holds both", str(user_preset_names(home)))
 
@@ -329,16 +364,19 @@ def main():
             area = xw.editor_area(first_geometry[2:])
             for key, left in (("Escape", ["Untitled", "Lead", "Rhythm"]), ("Return", ["Untitled", "Rhythm"])):
                 xw.run("xdotool", "windowraise", first_window)
-                time.sleep(0.3)
                 xw.click(first_window, *xw.design_centre(area, DELETE))
-                question = xw.find_window("Are you sure?", 5, pid=first_app.process.pid)
+                question = xw.find_window("Are you sure?", WAIT_LIMIT, pid=first_app.process.pid, poking=first_window)
                 if not check(question is not None, "two windows: DELETE in the first opens the question"):
+                    xw.run("import", "-window", "root", os.path.join(folder, "3-no-question.png"))
                     break
                 xw.run("import", "-window", question, os.path.join(folder, "3-question.png"))
                 xw.click(question, 5, 5)  # the box takes the keys once it has the focus
+                if not focused(question, "two windows, the question's %s" % key):
+                    break
                 xw.run("xdotool", "key", key)
-                xw.wait_until(lambda: not xw.find_windows("^Are you sure\\?$"))
-                xw.wait_until(lambda: user_preset_names(home) == left)
+                check(xw.wait_until(lambda: not xw.find_windows("^Are you sure\\?$"), WAIT_LIMIT, poking=first_window),
+                      "two windows: %s closes the question" % key)
+                xw.wait_until(lambda: user_preset_names(home) == left, WAIT_LIMIT, poking=first_window)
                 check(user_preset_names(home) == left,
                       "two windows: the question answered with %s leaves %s" % (key, ", ".join(left)),
                       str(user_preset_names(home)))

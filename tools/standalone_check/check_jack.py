@@ -218,7 +218,8 @@ def main():
                     if menu is None:
                         continue
                     menu_opened = True
-                    xw.choose_menu_item(menu, 14)
+                    if not xw.choose_menu_item(menu, 14):
+                        continue
                     dialog = xw.find_window("Audio/MIDI Settings", 5, pid=app.process.pid)
                     if dialog is not None:
                         break

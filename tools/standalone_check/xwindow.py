@@ -119,13 +119,19 @@ class App:
         return self.process.poll() is None
 
     def wait_exit(self, timeout):
-        """Seconds until the process ended, or None when it is still running after `timeout` seconds."""
+        """Seconds until the process ended, or None when it is still running after `timeout` seconds. The main
+        window is poked meanwhile (see `poke`): a close request is an event like a click."""
         start = time.monotonic()
-        try:
-            self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-        return time.monotonic() - start
+        deadline = start + timeout
+        while True:
+            try:
+                self.process.wait(timeout=min(0.1, max(0.0, deadline - time.monotonic())))
+                return time.monotonic() - start
+            except subprocess.TimeoutExpired:
+                if time.monotonic() >= deadline:
+                    return None
+                if self.window is not None:
+                    poke(self.window)
 
     def stderr_text(self):
         self._stderr.flush()
@@ -133,27 +139,80 @@ class App:
             return f.read().decode("utf-8", "replace")
 
     def find_window(self, timeout=20):
-        """The application's main window (searched by title, owned by this process), once it has its size."""
+        """The application's main window (searched by title, owned by this process), once it has its size. The
+        framework may replace a window it has just made with a new one while it starts: a window gone from under
+        the search is searched for again."""
         deadline = time.monotonic() + timeout
-        self.window = find_window(TITLE, timeout, pid=self.process.pid)
-        while self.window is not None and time.monotonic() < deadline and geometry(self.window)[2] <= 200:
+        self.window = None
+        while time.monotonic() < deadline:
+            window = find_window(TITLE, deadline - time.monotonic(), pid=self.process.pid)
+            if window is None:
+                break
+            size = geometry_or_none(window)
+            if size is not None and size[2] > 200:
+                self.window = window
+                break
             time.sleep(0.1)
         return self.window
 
 
-def wait_until(condition, timeout=5.0, step=0.1):
-    """Polls `condition` until it holds (True) or `timeout` seconds pass (False)."""
+POKE_PROPERTY = "ZARVO_CHECK_POKE"
+
+
+def poke(window):
+    """Gives the application owning `window` an event to read: a property that means nothing to it changes on
+    the window, which shows and stores nothing new.
+
+    The framework (this JUCE on X11) hands the application the events of its X connection when data arrives on
+    the connection; but whenever it asks the X server something outside that hand-over (a repaint waits for the
+    server's word that the picture is drawn), the X library reads every event that has come meanwhile into its
+    own queue, where it waits until the next data arrives. A hand on a mouse sends events all the time; a check's
+    exact click sends nothing after it, and on a busy machine such a click (a DELETE that opens no question, a
+    close request that does not close) waited until the end of the test. A wait that expects the application
+    to answer an action pokes it, as a hand's small moves would."""
+    subprocess.run(["xprop", "-id", str(int(window)), "-f", POKE_PROPERTY, "32c", "-set", POKE_PROPERTY, "1"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+
+
+def wait_until(condition, timeout=5.0, step=0.1, poking=None):
+    """Polls `condition` until it holds (True) or `timeout` seconds pass (False); pokes the window `poking`
+    (see `poke`) before each new look when given."""
     deadline = time.monotonic() + timeout
     while not condition():
         if time.monotonic() >= deadline:
             return False
+        if poking is not None:
+            poke(poking)
         time.sleep(step)
     return True
+
+
+def pause(seconds, poking):
+    """Gives the application `seconds` to carry out what it was asked (a view's slide, say), poking the window
+    `poking` meanwhile (see `poke`)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        poke(poking)
+        time.sleep(min(0.1, max(0.0, deadline - time.monotonic())))
 
 
 def find_windows(name):
     found = subprocess.run(["xdotool", "search", "--name", name], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
     return found.stdout.decode().split()
+
+
+def focused_window():
+    """The window that has the keyboard focus, as the decimal id xdotool prints, or None."""
+    found = subprocess.run(["xdotool", "getwindowfocus", "-f"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
+    text = found.stdout.decode().strip()
+    return text if text.isdigit() else None
+
+
+def wait_for_focus(window, timeout=10.0, poking=None):
+    """Waits until `window` has the keyboard focus. Keys go to the window that has the focus when the X server
+    takes them: keys typed before the application has taken the click that gives it the focus go to another
+    window (on a busy machine, the name typed into a file chooser was lost so). True when it has it."""
+    return wait_until(lambda: focused_window() == str(int(window)), timeout, poking=poking)
 
 
 def window_pid(window):
@@ -162,16 +221,24 @@ def window_pid(window):
     return int(text) if text.isdigit() else None
 
 
-def find_window(name, timeout, pid=None):
+def find_window(name, timeout, pid=None, poking=None):
     """The first window whose title matches `name` (and, when given, whose _NET_WM_PID is `pid`), waiting at most
-    `timeout` seconds; None when none appears."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for window in find_windows(name):
-            if pid is None or window_pid(window) in (None, pid):
-                return window
-        time.sleep(0.1)
-    return None
+    `timeout` seconds and poking the window `poking` meanwhile when given (see `poke`); None when none appears."""
+    found = []
+
+    def appeared():
+        found[:] = [w for w in find_windows(name) if pid is None or window_pid(w) in (None, pid)][:1]
+        return bool(found)
+
+    return found[0] if wait_until(appeared, timeout, poking=poking) else None
+
+
+def geometry_or_none(window):
+    """Like geometry, or None when the window is gone."""
+    try:
+        return geometry(window)
+    except subprocess.CalledProcessError:
+        return None
 
 
 def geometry(window):
@@ -217,13 +284,18 @@ def click(window, x, y):
 def choose_menu_item(menu, y):
     """Clicks the row at `y` pixels from the top of an open popup menu window, the way a hand does: the pointer
     moves onto the row and rests there before the click (the framework's menus ignore a click that comes with
-    no hover before it)."""
-    time.sleep(0.3)
-    run("xdotool", "mousemove", "--window", menu, "30", str(int(y) - 3))
-    time.sleep(0.1)
-    run("xdotool", "mousemove", "--window", menu, "40", str(int(y)))
-    time.sleep(0.3)
+    no hover before it). False when the menu closed before the click (on a busy machine a menu may take an earlier
+    click and close under the pointer): the caller may open it again."""
+    try:
+        time.sleep(0.3)
+        run("xdotool", "mousemove", "--window", menu, "30", str(int(y) - 3))
+        time.sleep(0.1)
+        run("xdotool", "mousemove", "--window", menu, "40", str(int(y)))
+        time.sleep(0.3)
+    except subprocess.CalledProcessError:
+        return False
     run("xdotool", "click", "1")
+    return True
 
 
 def pixels(path):
@@ -426,10 +498,11 @@ class Checks:
             self.failures.append(what)
         return condition
 
-    def quits(self, app, what, within=10.0):
-        """Waits at most `within` seconds for the application to end, and checks that it did, with status 0."""
-        took = app.wait_exit(within)
-        self.check(took is not None and app.process.returncode == 0, what,
+    def quits(self, app, what, within=10.0, wait=None):
+        """Waits at most `wait` seconds (default `within`) for the application to end, and checks that it did
+        within `within` seconds, with status 0. Waiting longer than the limit shows how late a late quit was."""
+        took = app.wait_exit(max(within, wait or within))
+        self.check(took is not None and took <= within and app.process.returncode == 0, what,
                    "after %s s, status %s" % (took, app.process.returncode))
         return took
 
