@@ -63,9 +63,25 @@ SharedSettingsFile* AppSettings::getUserSettings()
     const juce::ScopedLock sl (fileLock);
 
     if (userSettings == nullptr)
+    {
         userSettings = std::make_unique<SharedSettingsFile> (getStorageOptions(), juce::StringArray { lastIRFileKey });
+        userSettings->onWriteFailed = [this] (const FileSaveResult& result) {
+            lastFailure = result;
+            juce::Logger::writeToLog ("WARNING: the settings file " + getStorageOptions().getDefaultFile().getFullPathName()
+                                      + " could not be written: " + result.describe() + ": the last impulse-response file is not kept");
+        };
+    }
 
     return userSettings.get();
+}
+
+std::optional<FileSaveResult> AppSettings::saveIfChanged()
+{
+    const juce::ScopedLock sl (fileLock);
+    lastFailure.reset();
+    if (userSettings != nullptr)
+        userSettings->saveIfChanged();
+    return lastFailure;
 }
 
 juce::File AppSettings::getLastIRFile()

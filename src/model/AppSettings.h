@@ -3,6 +3,7 @@
 #include "model/SharedSettingsFile.h"
 
 #include <atomic>
+#include <optional>
 #include <memory>
 
 // The process-wide application settings over the per-user settings file "Zarvo - Tarnu.settings", shared by
@@ -27,7 +28,11 @@ public:
     void setLastIRFile (const juce::File& file);
 
     // The user settings, opened (read) on first use. Saves merge: only the keys this object owns are written.
+    // A save that fails leaves the file as it was and writes one "WARNING: " line.
     SharedSettingsFile* getUserSettings();
+
+    // Saves a change not saved yet, now, when the user settings are open. Without the result of a failed save.
+    std::optional<FileSaveResult> saveIfChanged();
 
     // The options of the shared settings file; the standalone application's settings object uses the same.
     static juce::PropertiesFile::Options getStorageOptions();
@@ -38,6 +43,7 @@ private:
 
     juce::CriticalSection fileLock;
     std::unique_ptr<SharedSettingsFile> userSettings;
+    std::optional<FileSaveResult> lastFailure;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppSettings)
 };

@@ -1,8 +1,17 @@
 #include "model/SharedSettingsFile.h"
 
+#include "model/PropertiesFileContents.h"
+
 SharedSettingsFile::SharedSettingsFile (const Options& fileOptionsToUse, const juce::StringArray& keys)
     : juce::PropertiesFile (fileOptionsToUse), fileOptions (fileOptionsToUse), ownedKeys (keys)
 {
+    // The framework has read the file as far as it could; what counts is the strict reading, which sets every
+    // value (or none) as they are on disk.
+    const auto onDisk = PropertiesFileContents::read (getFile(), fileOptions.ignoreCaseOfKeyNames);
+    readable = onDisk.isReadable();
+    setValuesAsSaved ([this, &onDisk] {
+        getAllProperties() = onDisk.values;
+    });
 }
 
 SharedSettingsFile::~SharedSettingsFile()
@@ -45,25 +54,29 @@ bool SharedSettingsFile::saveOwnKeys()
     if (fileOptions.doNotSave)
         return false;
 
-    // A second view of the same file, read now, with no saving of its own: only the explicit save below.
-    auto onDiskOptions = fileOptions;
-    onDiskOptions.millisecondsBeforeSaving = -1;
-    juce::PropertiesFile onDisk (getFile(), onDiskOptions);
+    const auto failed = [this] (const FileSaveResult& result) {
+        if (onWriteFailed != nullptr)
+            onWriteFailed (result);
+        return false;
+    };
 
+    // Another program's save to the file finishes before this one reads it.
+    const SharedFileLock saving (getFile());
+    if (! saving.isLocked())
+        return failed (FileSaveResult::failure (FileSaveResult::Problem::busy, getFile()));
+
+    // The file as it is now; one that cannot be read is written over with this owner's keys.
+    auto onDisk = PropertiesFileContents::read (getFile(), fileOptions.ignoreCaseOfKeyNames).values;
     for (const auto& key : ownedKeys)
     {
         if (containsKey (key))
-            onDisk.setValue (key, getValue (key));
+            onDisk.set (key, getValue (key));
         else
-            onDisk.removeValue (key);
+            onDisk.remove (juce::StringRef (key));
     }
 
-    if (! onDisk.save())
-    {
-        if (onWriteFailed != nullptr)
-            onWriteFailed();
-        return false;
-    }
+    if (const auto written = PropertiesFileContents::write (getFile(), onDisk); ! written.succeeded())
+        return failed (written);
 
     changed.store (false);
     return true;

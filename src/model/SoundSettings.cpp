@@ -1,5 +1,6 @@
 #include "model/SoundSettings.h"
 
+#include "model/FileSaving.h"
 #include "model/SettingsFileOptions.h"
 #include "model/XmlReading.h"
 
@@ -187,8 +188,13 @@ bool SoundSettings::reloadUserPresets()
 {
     const UserPresetFile file (userPresetFileOptions);
     if (! file.isReadable())
+    {
+        userPresetFileProblem = unreadableFileProblem;
         return false;
+    }
 
+    userPresetFileProblem.clear();
+    toldUnreadableUserPresetFile = false;
     listUserPresets (file.readPresets());
     return true;
 }
@@ -232,14 +238,20 @@ void SoundSettings::listUserPresets (std::vector<std::shared_ptr<PresetSetting>>
 
 bool SoundSettings::saveUserPresets()
 {
-    UserPresetFile file (userPresetFileOptions);
-
-    if (! file.isReadable())
-    {
-        juce::Logger::writeToLog ("WARNING: the user presets of " + name + " were not saved: "
-                                  + file.getFile().getFullPathName() + " cannot be read and is left as it is");
+    const auto path = userPresetFileOptions.getDefaultFile();
+    const auto fail = [this, &path] (const juce::String& problem) {
+        userPresetFileProblem = problem;
+        juce::Logger::writeToLog ("WARNING: the user presets of " + name + " were not saved: " + path.getFullPathName() + " " + problem);
         return false;
-    }
+    };
+
+    const SharedFileLock lock (path);
+    if (! lock.isLocked())
+        return fail ("could not be written: " + FileSaveResult::failure (FileSaveResult::Problem::busy, path).describe());
+
+    UserPresetFile file (userPresetFileOptions);
+    if (! file.isReadable())
+        return fail (unreadableFileProblem);
 
     const auto listHas = [this] (const std::shared_ptr<PresetSetting>& preset) {
         return std::find (presets.begin(), presets.end(), preset) != presets.end();
@@ -256,13 +268,10 @@ bool SoundSettings::saveUserPresets()
         if (preset != nullptr && preset->isUserPreset && ! fileHad (preset))
             file.append (*preset);
 
-    if (! file.write())
-    {
-        juce::Logger::writeToLog ("WARNING: could not write the user presets of " + name + " to "
-                                  + file.getFile().getFullPathName());
-        return false;
-    }
+    if (const auto written = file.write(); ! written.succeeded())
+        return fail ("could not be written: " + written.describe());
 
+    userPresetFileProblem.clear();
     listUserPresets (file.readPresets());
     return true;
 }

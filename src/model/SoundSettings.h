@@ -104,9 +104,12 @@ public:
     // Brings the list's changes to its user presets since it last read or wrote the user preset file (presets
     // appended to it, presets removed from it) into the file as it is now, and writes it: the presets that other
     // instances (another plug-in instance, a standalone application) stored meanwhile stay, in their places.
-    // The list's user presets are then the file's, in its order; the current preset stays current. A file that
-    // exists but cannot be read is left as it is. Returns false, after one "WARNING: " line, when the file could
-    // not be read or written; the list then keeps its change.
+    // The read, the change and the write hold the file's lock (SharedFileLock), so another program's save to it
+    // waits for this one and then brings in its own change. The file is written whole or not at all. The list's
+    // user presets are then the file's, in its order; the current preset stays current. A file that exists but
+    // cannot be read is left as it is. Returns false, after one "WARNING: " line and with
+    // userPresetFileProblem saying why, when the file could not be read or written; the list then keeps its
+    // change and the file is as it was.
     bool saveUserPresets();
 
     // Appends a user preset with this name and state, makes it the current preset and saves the user presets.
@@ -123,6 +126,15 @@ public:
     bool reloadUserPresets();
 
     static constexpr const char* userPresetsKey = UserPresetFile::presetsKey;
+
+    // Why the user preset file could not be read or written at the last try, to follow the file's name in a
+    // message: "cannot be read ..." or "could not be written: ..."; empty after a read or save that worked.
+    juce::String userPresetFileProblem;
+    // Whether the user was told that the file cannot be read; cleared when it reads again, so they are told once
+    // per time it goes bad, not each time the list is built.
+    bool toldUnreadableUserPresetFile = false;
+    static constexpr const char* unreadableFileProblem
+        = "cannot be read (it is damaged, or it is not a preset file) and is left untouched";
 
     juce::PropertiesFile::Options userPresetFileOptions;
     std::vector<std::shared_ptr<PresetSetting>> presets;

@@ -1,28 +1,27 @@
 #include "model/UserPresetFile.h"
 
 #include "model/XmlReading.h"
-
-juce::PropertiesFile::Options UserPresetFile::withoutTimedSaving (juce::PropertiesFile::Options options)
-{
-    // Written only by write(): no timer, and nothing left to save when the object goes.
-    options.millisecondsBeforeSaving = -1;
-    return options;
-}
+#include "model/XmlWellFormedness.h"
 
 UserPresetFile::UserPresetFile (const juce::PropertiesFile::Options& options)
-    : file (withoutTimedSaving (options))
+    : file (options.getDefaultFile()),
+      contents (PropertiesFileContents::read (file, options.ignoreCaseOfKeyNames))
 {
-    if (! file.isValidFile())
+    if (! contents.isReadable())
         return;
 
-    if (! file.containsKey (presetsKey))
+    if (! contents.values.getAllKeys().contains (presetsKey, options.ignoreCaseOfKeyNames))
     {
         presets = std::make_unique<juce::XmlElement> (presetsKey);
         readable = true;
         return;
     }
 
-    presets = juce::parseXML (file.getValue (presetsKey));
+    // The value is an element of the document when the framework wrote it, but a hand edit may have made it an
+    // attribute's text: that is held to the same rule as the file.
+    const auto value = contents.values[presetsKey];
+    if (XmlWellFormedness::isWellFormedDocument (value.toRawUTF8(), value.getNumBytesAsUTF8()))
+        presets = juce::parseXML (value);
     readable = presets != nullptr;
 }
 
@@ -76,17 +75,14 @@ bool UserPresetFile::remove (const PresetSetting& preset)
     return false;
 }
 
-bool UserPresetFile::write()
+FileSaveResult UserPresetFile::write()
 {
     if (! readable)
-        return false;
+        return FileSaveResult::failure (FileSaveResult::Problem::failed, file);
 
-    file.setValue (presetsKey, presets.get());
-    if (file.save())
-        return true;
-
-    file.setNeedsToBeSaved (false); // not tried again when the object goes
-    return false;
+    // As the framework stores an element as a value: its one-line text.
+    contents.values.set (presetsKey, presets->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    return PropertiesFileContents::write (file, contents.values);
 }
 
 bool UserPresetFile::sameEntry (const PresetSetting& a, const PresetSetting& b)

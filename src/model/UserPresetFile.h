@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PresetSetting.h"
+#include "model/PropertiesFileContents.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <memory>
@@ -18,9 +19,10 @@ public:
 
     explicit UserPresetFile (const juce::PropertiesFile::Options& options);
 
-    // False when the file exists but cannot be read (no properties file, a folder in its place) or its
-    // "Presets" value is no XML document. Such a file is never written: it may hold presets this build cannot
-    // read, and the user's presets are worth more than a save.
+    // False when the file exists but cannot be read: a folder in its place, no properties file, a document that is
+    // not whole (cut short, a tag without its '>', garbage after it), or a "Presets" value that is no whole XML
+    // document. Such a file is never written: it may hold presets this build cannot read, and the user's presets
+    // are worth more than a save.
     bool isReadable() const noexcept { return readable; }
 
     // The user presets the file holds, in its order. An element that is no `Preset` (letter case ignored) or
@@ -33,18 +35,18 @@ public:
     // Removes the file's first preset with this name and an equal state; false when the file has none.
     bool remove (const PresetSetting& preset);
 
-    // Writes the file as it is now; false when it cannot be read (nothing is written) or cannot be written.
-    bool write();
+    // Writes the file as it is now, whole or not at all (see FileSaving). Call only when it is readable: an
+    // unreadable file is never written (failed, with the file untouched).
+    FileSaveResult write();
 
-    juce::File getFile() const { return file.getFile(); }
+    juce::File getFile() const { return file; }
 
     // Whether a preset record is the one a file element stores: the same name and an equal state.
     static bool sameEntry (const PresetSetting& a, const PresetSetting& b);
 
 private:
-    static juce::PropertiesFile::Options withoutTimedSaving (juce::PropertiesFile::Options options);
-
-    juce::PropertiesFile file;
+    const juce::File file;
+    PropertiesFileContents contents;
     std::unique_ptr<juce::XmlElement> presets;
     bool readable = false;
 

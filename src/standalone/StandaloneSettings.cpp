@@ -24,11 +24,18 @@ SharedSettingsFile* StandaloneSettings::getUserSettings()
     {
         userSettings = std::make_unique<SharedSettingsFile> (options, wrapperKeys());
 
-        unreadableAtStart = ! userSettings->isValidFile();
+        unreadableAtStart = ! userSettings->isReadable();
         if (unreadableAtStart)
-            reportOnce (reportedUnreadable, "could not be read: starting with default settings (the file stays as it is until a setting changes)");
+        {
+            const auto path = options.getDefaultFile().getFullPathName();
+            reportOnce (reportedUnreadable,
+                        "could not be read: starting with default settings (the file stays as it is until a setting changes)",
+                        "Settings not read",
+                        "The settings file " + path + " could not be read (it is damaged, or it is no settings file). "
+                        "The application starts with default settings; the file stays as it is until a setting changes.");
+        }
 
-        userSettings->onWriteFailed = [this] { reportOnce (reportedUnwritable, "could not be written: changed settings are not kept"); };
+        userSettings->onWriteFailed = [this] (const FileSaveResult& result) { reportWriteFailure (result); };
     }
 
     return userSettings.get();
@@ -51,12 +58,25 @@ void StandaloneSettings::closeFiles()
     userSettings.reset();
 }
 
-void StandaloneSettings::reportOnce (bool& reported, const juce::String& problem)
+void StandaloneSettings::reportWriteFailure (const FileSaveResult& result)
+{
+    const auto reason = result.describe();
+    reportOnce (reportedUnwritable,
+                "could not be written: " + reason + ": changed settings are not kept",
+                "Settings not saved",
+                "The settings file " + options.getDefaultFile().getFullPathName() + " could not be written: " + reason
+                    + ". It is as it was before; the settings changed since are not kept.");
+}
+
+void StandaloneSettings::reportOnce (bool& reported, const juce::String& logLine, const juce::String& title, const juce::String& message)
 {
     if (reported)
         return;
     reported = true;
+    ++problemsReported;
 
     // Said through the framework's logger, which writes to the standard error when no other logger is set.
-    juce::Logger::writeToLog ("WARNING: the settings file " + options.getDefaultFile().getFullPathName() + " " + problem);
+    juce::Logger::writeToLog ("WARNING: the settings file " + options.getDefaultFile().getFullPathName() + " " + logLine);
+    if (showProblem != nullptr)
+        showProblem (title, message);
 }

@@ -11,9 +11,10 @@
 // AppSettings (or another running instance, or the plug-in) keeps in the same file survive.
 //
 // A file that exists but cannot be read (not XML, truncated, a folder in its place) starts the application
-// with default settings, and that is said once on the standard error. The file is then left as it is until a
-// setting really changes: the values the application only re-states at start and at quit do not count. A
-// file that cannot be written is said once too, at the first save that fails.
+// with default settings, and that is said once, on the standard error and where the user sees it
+// (showProblem). The file is then left as it is until a setting really changes: the values the application
+// only re-states at start and at quit do not count. A file that cannot be written (a full disk, a read-only
+// folder) stays as it was, and that is said once too, at the first save that fails.
 class StandaloneSettings
 {
 public:
@@ -42,8 +43,18 @@ public:
     // Closes the user settings, saving them first when they changed.
     void closeFiles();
 
+    // Says that a save of the settings file failed, unless a failed save was said already.
+    void reportWriteFailure (const FileSaveResult& result);
+
+    // How many problems with the file were said so far.
+    int getNumProblemsReported() const noexcept { return problemsReported; }
+
+    // Shows a problem with the settings file to the user (a title and a message); set by the application.
+    // Without one, the problem goes only to the standard error.
+    std::function<void (const juce::String& title, const juce::String& message)> showProblem;
+
 private:
-    void reportOnce (bool& reported, const juce::String& problem);
+    void reportOnce (bool& reported, const juce::String& logLine, const juce::String& title, const juce::String& message);
 
     juce::PropertiesFile::Options options;
     bool hasOptions = false;
@@ -51,6 +62,7 @@ private:
     bool unreadableAtStart = false;
     bool reportedUnreadable = false;
     bool reportedUnwritable = false;
+    int problemsReported = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneSettings)
 };

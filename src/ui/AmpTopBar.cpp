@@ -178,8 +178,10 @@ void AmpTopBar::updatePresetList()
     {
         if (const auto model = processor->getCurrentSoundSettings())
         {
-            // The file as it is now: presets other instances saved show, ones they deleted go.
-            model->reloadUserPresets();
+            // The file as it is now: presets other instances saved show, ones they deleted go. One that cannot
+            // be read leaves the list as it was, and the user hears of it once.
+            if (! model->reloadUserPresets() && ! model->toldUnreadableUserPresetFile)
+                reportUnreadablePresetFile (*model);
             for (const auto& preset : model->presets)
                 names.add (preset != nullptr ? preset->name : juce::String());
             current = model->currentPresetIndex;
@@ -339,14 +341,31 @@ void AmpTopBar::deleteAnsweredPreset (const std::shared_ptr<SoundSettings>& mode
     updatePresetList();
 }
 
-void AmpTopBar::reportUnwrittenPresetFile (const SoundSettings& model)
+void AmpTopBar::reportUnwrittenPresetFile (SoundSettings& model)
+{
+    // The cause is named: a file that cannot be read is not a file that cannot be written.
+    if (model.userPresetFileProblem == SoundSettings::unreadableFileProblem)
+        model.toldUnreadableUserPresetFile = true;
+
+    showPresetFileWarning ("Presets not saved", "The presets of " + model.name + " were not saved: ", model,
+                           ". They are as they were before.");
+}
+
+void AmpTopBar::reportUnreadablePresetFile (SoundSettings& model)
+{
+    model.toldUnreadableUserPresetFile = true;
+    showPresetFileWarning ("Presets not read", "The user presets of " + model.name + " are not listed: ", model,
+                           ". SAVE and DELETE leave it alone until it can be read.");
+}
+
+void AmpTopBar::showPresetFileWarning (const juce::String& title, const juce::String& opening, const SoundSettings& model,
+                                       const juce::String& closing)
 {
     const auto file = model.userPresetFileOptions.getDefaultFile();
     showMessageBox (juce::MessageBoxOptions()
                         .withIconType (juce::MessageBoxIconType::WarningIcon)
-                        .withTitle ("Presets not saved")
-                        .withMessage ("The presets of " + model.name + " could not be written to "
-                                      + file.getFullPathName() + ". They are as they were before.")
+                        .withTitle (title)
+                        .withMessage (opening + file.getFullPathName() + " " + model.userPresetFileProblem + closing)
                         .withButton ("OK"),
                     nullptr);
 }

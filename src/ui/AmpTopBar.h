@@ -76,7 +76,11 @@ public:
 
 private:
     void deleteAnsweredPreset (const std::shared_ptr<SoundSettings>& model, const std::shared_ptr<PresetSetting>& preset);
-    void reportUnwrittenPresetFile (const SoundSettings& model);
+    void reportUnwrittenPresetFile (SoundSettings& model);
+    void reportUnreadablePresetFile (SoundSettings& model);
+    // A warning naming the model's preset file and why it failed: opening, the file, its problem, closing.
+    void showPresetFileWarning (const juce::String& title, const juce::String& opening, const SoundSettings& model,
+                                const juce::String& closing);
 
     PictureCache::Holder pictureCache;
     juce::Image background;

@@ -1,9 +1,16 @@
+#include "model/FileSaving.h"
 #include "model/SoundSettings.h"
 #include "model/UserPresetFile.h"
 #include "support/DescriptionFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using zarvo::test::DescriptionFixture;
 using zarvo::test::logger;
@@ -49,6 +56,75 @@ protected:
         juce::PropertiesFile file (SoundSettings::makeUserPresetFileOptions (modelName));
         file.setValue (SoundSettings::userPresetsKey, presetsValue);
         ASSERT_TRUE (file.save());
+    }
+
+    // Keep A, Keep B and Keep C, as a save writes them.
+    void writeKeepABC() const
+    {
+        writePresetFile ("<Presets><Preset name=\"Keep A\">" + stateText ("a") + "</Preset><Preset name=\"Keep B\">"
+                         + stateText ("b") + "</Preset><Preset name=\"Keep C\">" + stateText ("c") + "</Preset></Presets>");
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data;
+    }
+
+    static juce::String presetNamesIn (const juce::File& file)
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile properties (file, options);
+        juce::StringArray names;
+        if (const auto stored = juce::parseXML (properties.getValue (SoundSettings::userPresetsKey)))
+            for (auto* preset : stored->getChildIterator())
+                names.add (preset->getStringAttribute ("name"));
+        return names.joinIntoString (", ");
+    }
+
+    struct Damage
+    {
+        juce::String what;
+        std::function<void()> make;
+    };
+
+    // Ways a preset file holding Keep A, Keep B and Keep C is found damaged: by a hand edit, a cut, or something
+    // else in its place. The framework's parser reads several of them in part.
+    static std::vector<Damage> damagedPresetFiles (const juce::File& file)
+    {
+        const auto edit = [file] (std::function<juce::String (juce::String)> change) {
+            return [file, change] {
+                const auto text = change (file.loadFileAsString());
+                ASSERT_TRUE (FileSaving::replaceContents (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).succeeded());
+            };
+        };
+        const auto cutAt = [edit] (const char* marker) {
+            return edit ([marker] (juce::String text) { return text.substring (0, text.indexOf (marker)); });
+        };
+
+        return {
+            { "cut after the first preset", cutAt ("<Preset name=\"Keep B\"") },
+            { "cut inside the second preset's state", cutAt ("value=\"b\"") },
+            { "cut before the file's last end tag", cutAt ("</PROPERTIES>") },
+            { "a '>' missing from an end tag", edit ([] (juce::String text) {
+                  const auto at = text.indexOf ("</Preset>");
+                  return text.substring (0, at + 8) + text.substring (at + 9);
+              }) },
+            { "a closing tag missing", edit ([] (juce::String text) { return text.replaceFirstOccurrenceOf ("</Preset>", ""); }) },
+            { "garbage after the document", edit ([] (juce::String text) { return text + "garbage"; }) },
+            { "empty", edit ([] (juce::String) { return juce::String(); }) },
+            { "not XML", edit ([] (juce::String) { return juce::String ("garbage <<<"); }) },
+            { "a \"Presets\" value that is no XML", edit ([] (juce::String) {
+                  return juce::String ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Presets\" val=\"not xml at all\"/></PROPERTIES>");
+              }) },
+            { "a cut \"Presets\" value", edit ([] (juce::String) {
+                  return juce::String ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Presets\" "
+                                       "val=\"&lt;Presets&gt;&lt;Preset name=&quot;x&quot;&gt;\"/></PROPERTIES>");
+              }) },
+            { "a folder", [file] { file.deleteFile(); file.getChildFile ("inside").create(); } },
+        };
     }
 
     static juce::String driveOf (const PresetSetting& preset)
@@ -358,38 +434,102 @@ TEST_F (PresetsTest, TwoListsOnOneFileChangeOnlyTheirOwnPresets)
 TEST_F (PresetsTest, AFileThatCannotBeReadIsNeverWritten)
 {
     const auto file = presetFileOf (modelName);
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        { "no properties file", [&] { file.replaceWithText ("garbage <<<"); } },
-        { "a cut properties file", [&] { file.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"Presets\">\n    <Presets><Pre"); } },
-        { "a \"Presets\" value that is no XML", [&] { writePresetFile ("not xml at all"); } },
-        { "a cut \"Presets\" value", [&] { writePresetFile ("<Presets><Preset name=\"x\">" + stateText ("x")); } },
-        { "a folder", [&] { file.createDirectory(); } },
-    };
-
-    for (const auto& [what, make] : cases)
+    for (const auto& damage : damagedPresetFiles (file))
     {
-        SCOPED_TRACE (what);
+        SCOPED_TRACE (damage.what);
         file.deleteRecursively();
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        writeKeepABC();
         SoundSettings s (*description (1).element());
-        make();
+        ASSERT_EQ (s.presets.size(), 4u);
+        damage.make();
         ASSERT_TRUE (file.exists());
         const bool folder = file.isDirectory();
-        const auto before = folder ? juce::String() : file.loadFileAsString();
+        const auto before = folder ? juce::MemoryBlock() : bytesOf (file);
+
+        // Read when the list is built: nothing of the file is listed, and the reason is there to show.
+        EXPECT_FALSE (s.reloadUserPresets());
+        EXPECT_EQ (s.userPresetFileProblem, SoundSettings::unreadableFileProblem);
+        EXPECT_EQ (SoundSettings (*description (1).element()).presets.size(), 1u);
 
         logger().clear();
         EXPECT_FALSE (s.saveNewUserPreset ("Mine", std::shared_ptr<juce::XmlElement> (xml (stateText ("m")))));
         EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1);
-        EXPECT_TRUE (logger().lines().joinIntoString ("\n").contains (file.getFullPathName()));
+        EXPECT_TRUE (logger().lines().joinIntoString ("\n").contains (file.getFullPathName() + " cannot be read"));
+        EXPECT_EQ (s.userPresetFileProblem, SoundSettings::unreadableFileProblem);
         EXPECT_FALSE (s.deleteCurrentPreset());
         EXPECT_FALSE (s.reloadUserPresets());
-        EXPECT_EQ (s.presets.size(), 1u); // the list keeps its changes: "Mine" saved, then deleted
 
         EXPECT_EQ (file.isDirectory(), folder);
         if (! folder)
-            EXPECT_EQ (file.loadFileAsString(), before);
+            EXPECT_EQ (bytesOf (file), before);
     }
     file.deleteRecursively();
+}
+
+// Saves land whole, through a link, and never over a file the user made read-only.
+TEST_F (PresetsTest, ALinkedFileIsWrittenThroughItsLinkAndAReadOnlyOneIsLeftAlone)
+{
+    const auto file = presetFileOf (modelName);
+    const auto synced = zarvo::test::testHome().getChildFile ("synced-" + modelName);
+    synced.deleteRecursively();
+    ASSERT_TRUE (synced.createDirectory());
+    const auto target = synced.getChildFile ("presets.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+
+    SoundSettings s (*description (1).element());
+    ASSERT_TRUE (s.saveNewUserPreset ("Synced", std::shared_ptr<juce::XmlElement> (xml (stateText ("s")))));
+    ASSERT_TRUE (s.saveNewUserPreset ("Second", std::shared_ptr<juce::XmlElement> (xml (stateText ("t")))));
+    EXPECT_TRUE (file.isSymbolicLink());
+    EXPECT_EQ (presetNamesIn (target), "Synced, Second");
+    EXPECT_EQ (SoundSettings (*description (1).element()).presets.size(), 3u);
+
+    // Made read-only (through the link): SAVE and DELETE fail and say why, and the file stays to the byte.
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto before = bytesOf (target);
+    EXPECT_FALSE (s.saveNewUserPreset ("Refused", std::shared_ptr<juce::XmlElement> (xml (stateText ("r")))));
+    EXPECT_EQ (s.userPresetFileProblem, "could not be written: the file or its folder is read-only");
+    s.currentPresetIndex = 1;
+    EXPECT_FALSE (s.deleteCurrentPreset());
+    EXPECT_EQ (bytesOf (target), before);
+    EXPECT_TRUE (file.isSymbolicLink());
+
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
+    file.deleteFile();
+    synced.deleteRecursively();
+}
+
+// What the framework wrote before is read as it read it, and a save that adds and then removes a preset leaves
+// the file as the framework wrote it, to the byte.
+TEST_F (PresetsTest, FilesWrittenBeforeAreReadAsBeforeAndKeptToTheByte)
+{
+    const juce::StringArray names { "<b>&amp; \"quoted\" 'single' a > b",
+                                    juce::CharPointer_UTF8 ("Acc\xc3\xa9nts \xc3\x9c \xe6\x97\xa5\xe6\x9c\xac"),
+                                    juce::String::repeatedString ("Long", 50), "", "tab\tline\nbreak" };
+    juce::String value = "<Presets>";
+    for (int i = 0; i < names.size(); ++i)
+    {
+        juce::XmlElement preset ("Preset");
+        preset.setAttribute ("name", names[i]);
+        preset.addChildElement (xml (stateText (juce::String (i))).release());
+        value << preset.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+    writePresetFile (value + "</Presets>");
+    const auto before = bytesOf (presetFileOf (modelName));
+
+    SoundSettings s (*description (1).element());
+    ASSERT_EQ (s.presets.size(), 1u + (size_t) names.size());
+    for (int i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ (s.presets[(size_t) i + 1]->name, names[i]);
+        EXPECT_EQ (driveOf (*s.presets[(size_t) i + 1]), juce::String (i));
+    }
+
+    ASSERT_TRUE (s.saveNewUserPreset ("Passing", std::shared_ptr<juce::XmlElement> (xml (stateText ("p")))));
+    EXPECT_NE (bytesOf (presetFileOf (modelName)), before);
+    ASSERT_TRUE (s.deleteCurrentPreset());
+    EXPECT_EQ (bytesOf (presetFileOf (modelName)), before);
 }
 
 TEST_F (PresetsTest, WhatTheFileHoldsBesideTheReadablePresetsStays)

@@ -628,9 +628,15 @@ TEST_F (AmpTopBarTest, TwoInstancesSaveAndDeleteWithoutErasingEachOthersPresets)
     pumpMessages (5);
     answer (1);
     EXPECT_EQ (file.loadFileAsString(), bytes);
-    ASSERT_EQ (shownBoxes.size(), 3u); // the alert for the save, the question, the alert for the delete
-    EXPECT_TRUE (shownBoxes[0].getMessage().contains (file.getFullPathName()));
-    EXPECT_TRUE (shownBoxes[2].getMessage().contains (file.getFullPathName()));
+    juce::StringArray titles;
+    for (const auto& box : shownBoxes)
+        titles.add (box.getTitle());
+    // A's save says the file cannot be read (so A is not told again when its list is built); B's list, built when
+    // it chose the preset, says so once; then B's question, and the alert for its delete.
+    EXPECT_EQ (titles.joinIntoString (" | "), "Presets not saved | Presets not read | Are you sure? | Presets not saved");
+    for (const auto& box : shownBoxes)
+        if (box.getTitle() != "Are you sure?")
+            EXPECT_TRUE (box.getMessage().contains (file.getFullPathName() + " cannot be read")) << box.getMessage();
     EXPECT_EQ (listed (reopenedA), withFactory ("Rhythm, Solo"));
     EXPECT_EQ (listed (barB), withFactory ("Rhythm, Solo"));
 }
