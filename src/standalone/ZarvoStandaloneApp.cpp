@@ -1,7 +1,15 @@
 #include "standalone/ZarvoStandaloneApp.h"
 
 #include "model/AppSettings.h"
+#include "model/FileSaving.h"
 #include "model/ZarvoConstants.h"
+
+FileSaveResult saveProcessorState (juce::AudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return FileSaving::replaceContents (file, state.getData(), state.getSize());
+}
 
 namespace
 {
@@ -19,6 +27,53 @@ public:
         else
             juce::StandaloneFilterWindow::closeButtonPressed();
     }
+
+    // The wrapper's "Options" menu, item for item, but a state saved to a file is written whole or not at all:
+    // the wrapper's own save goes through the framework's stream, which reports a write the disk cut short as
+    // done, and renames the cut file over the one the user chose.
+    void buttonClicked (juce::Button*) override
+    {
+        juce::PopupMenu m;
+        m.addItem (1, TRANS ("Audio/MIDI Settings..."));
+        m.addSeparator();
+        m.addItem (2, TRANS ("Save current state..."));
+        m.addItem (3, TRANS ("Load a saved state..."));
+        m.addSeparator();
+        m.addItem (4, TRANS ("Reset to default state"));
+        m.showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (menuChosen, this));
+    }
+
+private:
+    static void menuChosen (int result, ZarvoStandaloneWindow* window)
+    {
+        if (window == nullptr || result == 0)
+            return;
+        if (result == 2)
+            window->askUserToSaveState();
+        else
+            window->handleMenuResult (result);
+    }
+
+    void askUserToSaveState()
+    {
+        auto& holder = *pluginHolder;
+        holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), holder.getLastFile(),
+                                                                       juce::StandalonePluginHolder::getFilePatterns ({}));
+        const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                         | juce::FileBrowserComponent::warnAboutOverwriting;
+
+        holder.stateFileChooser->launchAsync (chooserFlags, [&holder] (const juce::FileChooser& chooser) {
+            if (chooser.getResult() == juce::File() || holder.processor == nullptr)
+                return;
+
+            holder.setLastFile (chooser);
+            const auto saved = saveProcessorState (*holder.processor, chooser.getResult());
+            if (! saved.succeeded())
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
+                                                        TRANS ("Couldn't write to the specified file!") + "\n("
+                                                            + saved.describe() + ")");
+        });
+    }
 };
 
 void requestQuitOfRunningApplication()
@@ -32,6 +87,16 @@ ZarvoStandaloneApp::ZarvoStandaloneApp()
 {
     // The file AppSettings keeps too: the options are the same, and each object saves only its own keys.
     appProperties.setStorageParameters (AppSettings::getStorageOptions());
+    appProperties.showProblem = [this] (const juce::String& title, const juce::String& message) {
+        // A save may fail on the thread that saves; boxes belong to the message thread.
+        juce::MessageManager::callAsync ([app = juce::WeakReference<ZarvoStandaloneApp> (this), title, message] {
+            if (app != nullptr)
+                app->showSettingsProblem (title, message, [app] {
+                    if (app != nullptr && app->quitWhenSettingsProblemIsSeen)
+                        requestQuitOfRunningApplication();
+                });
+        });
+    };
     lookAndFeel.makeDefault();
 }
 
@@ -91,7 +156,49 @@ void ZarvoStandaloneApp::systemRequestedQuit()
         return;
     }
 
+    // A settings file that cannot be written is said while there is still a window to say it in: the quit goes
+    // on once the user has seen it.
+    if (saveSettingsBeforeQuitting())
+    {
+        quitWhenSettingsProblemIsSeen = true;
+        return;
+    }
+
     quitNow();
+}
+
+bool ZarvoStandaloneApp::saveSettingsBeforeQuitting()
+{
+    const int problemsBefore = appProperties.getNumProblemsReported();
+
+    // What the window and the device setup would write as they go, written now.
+    if (auto* settings = appProperties.getUserSettings(); settings != nullptr && mainWindow != nullptr)
+    {
+        mainWindow->pluginHolder->saveAudioDeviceState();
+        settings->setValue ("windowX", mainWindow->getX());
+        settings->setValue ("windowY", mainWindow->getY());
+    }
+
+    appProperties.saveIfNeeded();
+    if (auto* shared = AppSettings::getInstanceWithoutCreating())
+        if (const auto failure = shared->saveIfChanged())
+            appProperties.reportWriteFailure (*failure);
+
+    return appProperties.getNumProblemsReported() != problemsBefore;
+}
+
+void ZarvoStandaloneApp::showSettingsProblem (const juce::String& title, const juce::String& message, std::function<void()> seen)
+{
+    juce::NativeMessageBox::showAsync (juce::MessageBoxOptions()
+                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                           .withTitle (title)
+                                           .withMessage (message)
+                                           .withButton ("OK")
+                                           .withAssociatedComponent (mainWindow.get()),
+                                       [seen = std::move (seen)] (int) {
+                                           if (seen != nullptr)
+                                               seen();
+                                       });
 }
 
 void ZarvoStandaloneApp::shutdown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookandfeel/OwnedLookAndFeel.h"
+#include "model/FileSaving.h"
 #include "standalone/QuitSignals.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneWindowLookAndFeel.h"
@@ -8,6 +9,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <functional>
 #include <memory>
 
 // The standalone application: one window of the framework's standalone wrapper, which opens the audio device
@@ -16,9 +18,14 @@
 //
 // Quitting: the plug-in state is saved first; windows that are open modally (a question, a file chooser, the
 // audio settings) are closed with result 0 and the quit is tried again 100 ms later, until none is left. Then
-// the window goes (it saves its position, deletes the editor and the processor, whose last instance saves
+// the settings are saved (the window's position and the device setup too), so that a settings file that cannot
+// be written is shown in a box while the window is there: the quit goes on once the box is closed. Then the
+// window goes (it saves its position, deletes the editor and the processor, whose last instance saves
 // AppSettings, and saves the device setup), then the application's settings are saved, and the look-and-feel
 // goes last, after it has stopped being the default.
+//
+// A problem with the settings file (it cannot be read at start, or a save fails) is shown once in a box, beside
+// the line on the standard error.
 class ZarvoStandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -50,11 +57,23 @@ protected:
     // Ends the message loop.
     virtual void quitNow() { quit(); }
 
+    // Shows a problem with the settings file in a box; `seen` is called when the box is closed.
+    virtual void showSettingsProblem (const juce::String& title, const juce::String& message, std::function<void()> seen);
+
 private:
+    // Saves the settings now; true when that brought a problem the user is now being shown.
+    bool saveSettingsBeforeQuitting();
+
+    bool quitWhenSettingsProblemIsSeen = false;
+
     StandaloneSettings appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     OwnedLookAndFeel<StandaloneWindowLookAndFeel> lookAndFeel;
     std::unique_ptr<QuitSignals> quitSignals;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ZarvoStandaloneApp)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvoStandaloneApp)
 };
+
+// Writes the processor's state to a file as the options menu's "Save current state..." does: whole or not at all.
+FileSaveResult saveProcessorState (juce::AudioProcessor& processor, const juce::File& file);

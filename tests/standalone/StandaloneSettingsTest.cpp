@@ -1,9 +1,12 @@
 #include "standalone/StandaloneSettings.h"
 
 #include "model/AppSettings.h"
+#include "model/FileSaving.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace zarvo::test;
 
@@ -36,12 +39,16 @@ protected:
         settingsFile().deleteRecursively();
     }
 
-    static std::unique_ptr<StandaloneSettings> open()
+    // The application's settings object, with what it shows the user collected in `shown` ("title: message").
+    std::unique_ptr<StandaloneSettings> open()
     {
         auto settings = std::make_unique<StandaloneSettings>();
         settings->setStorageParameters (AppSettings::getStorageOptions());
+        settings->showProblem = [this] (const juce::String& title, const juce::String& message) { shown.add (title + ": " + message); };
         return settings;
     }
+
+    juce::StringArray shown;
 
     static int warnings() { return logger().countStartingWith ("WARNING: the settings file " + settingsFile().getFullPathName()); }
 
@@ -69,6 +76,9 @@ const juce::String validText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<P
 const std::vector<Unreadable> unreadableFiles {
     { "not XML", [] (const juce::File& f) { f.replaceWithText ("windowX=40\nthis is no settings file\n"); } },
     { "truncated", [] (const juce::File& f) { f.replaceWithText (validText.substring (0, validText.length() / 2 + 7)); } },
+    // Read in part by the framework's parser: a tag that lost its '>', and garbage after the document.
+    { "a tag without its '>'", [] (const juce::File& f) { f.replaceWithText (validText.replace ("val=\"40\"/>", "val=\"40\"/")); } },
+    { "garbage after it", [] (const juce::File& f) { f.replaceWithText (validText + "garbage"); } },
     { "empty", [] (const juce::File& f) { f.create(); } },
     { "other XML", [] (const juce::File& f) { f.replaceWithText ("<PRESETS><VALUE name=\"windowX\" val=\"40\"/></PRESETS>"); } },
     { "a folder", [] (const juce::File& f) { f.createDirectory(); f.getChildFile ("inside").replaceWithText ("kept"); } },
@@ -84,6 +94,7 @@ TEST_F (StandaloneSettingsTest, AnUnreadableFileStartsWithDefaultsSaysSoOnceAndI
         unreadable.make (settingsFile());
         const auto before = bytesOf (settingsFile());
         logger().clear();
+        shown.clear();
 
         auto settings = open();
         auto* user = settings->getUserSettings();
@@ -106,6 +117,9 @@ TEST_F (StandaloneSettingsTest, AnUnreadableFileStartsWithDefaultsSaysSoOnceAndI
         EXPECT_EQ (bytesOf (settingsFile()), before);
         EXPECT_EQ (settingsFile().isDirectory(), juce::String (unreadable.what) == "a folder");
         EXPECT_EQ (warnings(), 2); // once per start
+        // Shown where the user sees it too, once per start.
+        ASSERT_EQ (shown.size(), 2) << shown.joinIntoString ("\n");
+        EXPECT_TRUE (shown[0].startsWith ("Settings not read: The settings file " + settingsFile().getFullPathName() + " could not be read"));
 
         // A real change is written over it: the file then holds the application's keys.
         logger().clear();
@@ -165,4 +179,55 @@ TEST_F (StandaloneSettingsTest, AReadableFileIsReadSilentlyAndOnlyTheWrappersKey
     EXPECT_EQ (reread.getValue ("windowX"), "77");
     EXPECT_EQ (reread.getValue (AppSettings::lastIRFileKey), chosen.getFullPathName());
     EXPECT_EQ (warnings(), 0);
+}
+
+// A save that cannot be written (a read-only folder or file, a full disk) leaves the file to the byte, and says
+// why, once, on the standard error and where the user sees it.
+TEST_F (StandaloneSettingsTest, ASaveThatCannotBeWrittenLeavesTheFileAsItWasAndSaysWhyOnce)
+{
+    const auto folder = settingsFile().getParentDirectory();
+    const auto permissions = [] (const juce::File& f, int mode) { return ::chmod (f.getFullPathName().toRawUTF8(), (mode_t) mode) == 0; };
+    const struct
+    {
+        const char* what;
+        std::function<bool()> make;
+        std::function<void()> undo;
+        const char* reason;
+    } cases[] = {
+        { "a read-only folder", [&] { return permissions (folder, 0555); }, [&] { permissions (folder, 0755); }, "the file or its folder is read-only" },
+        { "a read-only file", [&] { return permissions (settingsFile(), 0444); }, [&] { permissions (settingsFile(), 0644); }, "the file or its folder is read-only" },
+        { "a full disk", [] { return true; }, [] {}, "the disk is full" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settingsFile().replaceWithText (validText);
+        const auto before = bytesOf (settingsFile());
+        logger().clear();
+        shown.clear();
+
+        auto settings = open();
+        auto* user = settings->getUserSettings();
+        ASSERT_FALSE (settings->startedWithoutReadableFile());
+        ASSERT_TRUE (c.make());
+        {
+            const FileSaving::ScopedSpaceLimit full (juce::String (c.what) == "a full disk" ? 100 : -1);
+            user->setValue ("windowX", 77);
+            EXPECT_FALSE (settings->saveIfNeeded());
+            user->setValue ("windowY", 78);
+            EXPECT_FALSE (settings->saveIfNeeded());
+            settings.reset();
+        }
+        c.undo();
+
+        EXPECT_EQ (bytesOf (settingsFile()), before);
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+        EXPECT_EQ (logger().countStartingWith ("WARNING: the settings file " + settingsFile().getFullPathName() + " could not be written: "
+                                               + c.reason),
+                   1);
+        ASSERT_EQ (shown.size(), 1);
+        EXPECT_EQ (shown[0], "Settings not saved: The settings file " + settingsFile().getFullPathName() + " could not be written: "
+                                 + c.reason + ". It is as it was before; the settings changed since are not kept.");
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace zarvo::test;
 
 namespace
@@ -16,9 +18,18 @@ class QuitCountingApp : public ZarvoStandaloneApp
 {
 public:
     int quits = 0;
+    // The settings problems shown ("title: message"), and how to close the last one's box.
+    juce::StringArray problemsShown;
+    std::function<void()> closeProblemBox;
 
 protected:
     void quitNow() override { ++quits; }
+
+    void showSettingsProblem (const juce::String& title, const juce::String& message, std::function<void()> seen) override
+    {
+        problemsShown.add (title + ": " + message);
+        closeProblemBox = std::move (seen);
+    }
 };
 
 // The framework allows an application object only inside an application: while this lives, the test program
@@ -94,6 +105,64 @@ TEST (ZarvoStandaloneApp, QuitsAtOnceWhenNoWindowIsOpenModally)
     EXPECT_EQ (app->quits, 1);
     pumpMessages (ZarvoStandaloneApp::quitRetryMs * 2);
     EXPECT_EQ (app->quits, 1);
+}
+
+// A settings file that cannot be written is shown before the quit, which waits for the box to be closed; a
+// second quit says nothing new. The file stays as it was.
+TEST (ZarvoStandaloneApp, AQuitShowsASettingsFileThatCannotBeWrittenAndWaitsForTheBox)
+{
+    AppSettings::deleteInstance();
+    const auto file = AppSettings::getStorageOptions().getDefaultFile();
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"windowX\" val=\"40\"/>\n</PROPERTIES>\n"));
+    const auto before = file.loadFileAsString();
+
+    {
+        ScopedApp app;
+        app->getSettings().getUserSettings()->setValue ("windowX", 41);
+        AppSettings::getInstance()->setLastIRFile (folder);
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+        app->systemRequestedQuit();
+        pumpMessages (20);
+        EXPECT_EQ (app->quits, 0);
+        ASSERT_EQ (app->problemsShown.size(), 1);
+        EXPECT_TRUE (app->problemsShown[0].startsWith ("Settings not saved: The settings file " + file.getFullPathName()
+                                                       + " could not be written: the file or its folder is read-only."));
+
+        app->closeProblemBox();
+        ASSERT_TRUE (pumpUntil ([&] { return app->quits > 0; }, 2000));
+        EXPECT_EQ (app->quits, 1);
+        EXPECT_EQ (app->problemsShown.size(), 1);
+        AppSettings::deleteInstance();
+    }
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    file.deleteFile();
+}
+
+// The options menu's "Save current state..." writes the state whole, or leaves the chosen file as it was.
+TEST (ZarvoStandaloneApp, ASavedStateFileIsWholeOrAsItWas)
+{
+    ZarvoAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto file = testHome().getChildFile ("states/mine.state");
+
+    ASSERT_TRUE (saveProcessorState (processor, file).succeeded());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (written, state);
+
+    ASSERT_TRUE (file.replaceWithText ("an older state"));
+    {
+        const FileSaving::ScopedSpaceLimit full ((long long) state.getSize() / 2);
+        const auto result = saveProcessorState (processor, file);
+        EXPECT_EQ (result.problem, FileSaveResult::Problem::noSpace);
+    }
+    EXPECT_EQ (file.loadFileAsString(), "an older state");
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
 namespace
