@@ -1,6 +1,7 @@
 #include "model/FileSaving.h"
 #include "model/SoundSettings.h"
 #include "model/UserPresetFile.h"
+#include "support/DamagedPresetFiles.h"
 #include "support/DescriptionFixtures.h"
 #include "support/TestEnvironment.h"
 
@@ -82,49 +83,6 @@ protected:
             for (auto* preset : stored->getChildIterator())
                 names.add (preset->getStringAttribute ("name"));
         return names.joinIntoString (", ");
-    }
-
-    struct Damage
-    {
-        juce::String what;
-        std::function<void()> make;
-    };
-
-    // Ways a preset file holding Keep A, Keep B and Keep C is found damaged: by a hand edit, a cut, or something
-    // else in its place. The framework's parser reads several of them in part.
-    static std::vector<Damage> damagedPresetFiles (const juce::File& file)
-    {
-        const auto edit = [file] (std::function<juce::String (juce::String)> change) {
-            return [file, change] {
-                const auto text = change (file.loadFileAsString());
-                ASSERT_TRUE (FileSaving::replaceContents (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).succeeded());
-            };
-        };
-        const auto cutAt = [edit] (const char* marker) {
-            return edit ([marker] (juce::String text) { return text.substring (0, text.indexOf (marker)); });
-        };
-
-        return {
-            { "cut after the first preset", cutAt ("<Preset name=\"Keep B\"") },
-            { "cut inside the second preset's state", cutAt ("value=\"b\"") },
-            { "cut before the file's last end tag", cutAt ("</PROPERTIES>") },
-            { "a '>' missing from an end tag", edit ([] (juce::String text) {
-                  const auto at = text.indexOf ("</Preset>");
-                  return text.substring (0, at + 8) + text.substring (at + 9);
-              }) },
-            { "a closing tag missing", edit ([] (juce::String text) { return text.replaceFirstOccurrenceOf ("</Preset>", ""); }) },
-            { "garbage after the document", edit ([] (juce::String text) { return text + "garbage"; }) },
-            { "empty", edit ([] (juce::String) { return juce::String(); }) },
-            { "not XML", edit ([] (juce::String) { return juce::String ("garbage <<<"); }) },
-            { "a \"Presets\" value that is no XML", edit ([] (juce::String) {
-                  return juce::String ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Presets\" val=\"not xml at all\"/></PROPERTIES>");
-              }) },
-            { "a cut \"Presets\" value", edit ([] (juce::String) {
-                  return juce::String ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Presets\" "
-                                       "val=\"&lt;Presets&gt;&lt;Preset name=&quot;x&quot;&gt;\"/></PROPERTIES>");
-              }) },
-            { "a folder", [file] { file.deleteFile(); file.getChildFile ("inside").create(); } },
-        };
     }
 
     static juce::String driveOf (const PresetSetting& preset)
@@ -434,7 +392,7 @@ TEST_F (PresetsTest, TwoListsOnOneFileChangeOnlyTheirOwnPresets)
 TEST_F (PresetsTest, AFileThatCannotBeReadIsNeverWritten)
 {
     const auto file = presetFileOf (modelName);
-    for (const auto& damage : damagedPresetFiles (file))
+    for (const auto& damage : zarvo::test::damagedPresetFiles (file))
     {
         SCOPED_TRACE (damage.what);
         file.deleteRecursively();

@@ -1,4 +1,5 @@
 #include "model/UserPresetFile.h"
+#include "support/DamagedPresetFiles.h"
 #include "ui/EditorFixture.h"
 
 #include <atomic>
@@ -697,4 +698,59 @@ TEST_F (AmpTopBarTest, AFileThatCannotBeWrittenIsShownAndTheListStaysAsTheFileHo
     EXPECT_EQ (model (0).presets.size(), 4u);
     EXPECT_EQ (model (0).presets.back()->name, "OnDisk");
     file.deleteRecursively();
+}
+
+// A preset file found damaged is said once when the list is built, SAVE and DELETE say that it cannot be read,
+// and it stays to the byte.
+TEST_F (AmpTopBarTest, ADamagedPresetFileIsSaidOnceWhenListedAndLeftToTheByteBySaveAndDelete)
+{
+    const auto file = model (0).userPresetFileOptions.getDefaultFile();
+    const auto titles = [this] {
+        juce::StringArray list;
+        for (const auto& box : shownBoxes)
+            list.add (box.getTitle());
+        return list.joinIntoString (" | ");
+    };
+    const auto bytesOf = [&file] {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data;
+    };
+
+    for (const auto& damage : damagedPresetFiles (file))
+    {
+        SCOPED_TRACE (damage.what);
+        file.deleteRecursively();
+        saveAs ("Keep A");
+        saveAs ("Keep B");
+        saveAs ("Keep C");
+        ASSERT_TRUE (shownBoxes.empty());
+        damage.make();
+        const auto before = bytesOf();
+        const bool folder = file.isDirectory();
+
+        // Built twice (the model chosen again, the editor opened again): said the first time only.
+        bar->updatePresetList();
+        bar->updatePresetList();
+        ASSERT_EQ (titles(), "Presets not read");
+        EXPECT_EQ (shownBoxes[0].getMessage(), "The user presets of " + model (0).name + " are not listed: " + file.getFullPathName()
+                                                   + " cannot be read (it is damaged, or it is not a preset file) and is left "
+                                                     "untouched. SAVE and DELETE leave it alone until it can be read.");
+
+        saveAs ("New");
+        bar->presetComboBox->setSelectedId (6, juce::sendNotificationSync); // "Keep C"
+        ASSERT_EQ (bar->presetComboBox->getText(), "Keep C");
+        bar->deleteButton->triggerClick();
+        pumpMessages (5);
+        answer (1);
+        EXPECT_EQ (titles(), "Presets not read | Presets not saved | Are you sure? | Presets not saved");
+        EXPECT_TRUE (shownBoxes[1].getMessage().contains (file.getFullPathName() + " cannot be read"));
+        EXPECT_TRUE (shownBoxes[3].getMessage().contains (file.getFullPathName() + " cannot be read"));
+        EXPECT_EQ (listed (*bar), "Preset 0, Preset 1, Preset 2, Keep A, Keep B, Keep C");
+
+        EXPECT_EQ (file.isDirectory(), folder);
+        if (! folder)
+            EXPECT_EQ (bytesOf(), before);
+        shownBoxes.clear();
+    }
 }
