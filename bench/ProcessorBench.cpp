@@ -21,6 +21,7 @@
 // Short responses on the system's convolution and on the framework's (ShortResponseBench.cpp).
 void printShortResponseTable (double seconds);
 void printEditorCosts (bool quick);
+void printPresetFileCosts (bool quick);
 // Time and memory of one preparation at every rate (PreparationBench.cpp); forks, so it runs before JUCE starts.
 void printPreparationTable (int block);
 // The options for convolving whatever the calls, by response length and call size (ConvolutionBench.cpp).
@@ -431,7 +432,8 @@ int main (int argc, char** argv)
 {
     // --quick: one second per case; --only TEXT: just the cases whose line ("name rate block") holds TEXT,
     // and no stage breakdown (for a profiler); --short-responses: only the table of short responses on the
-    // system's convolution and the framework's; --editor: only the editor's repaint and idle costs; --prepare:
+    // system's convolution and the framework's; --editor: only the editor's repaint and idle costs; --presets: only
+    // what reading and writing a user preset file costs; --prepare:
     // only the preparation table; --host-maximum N: every case also prepared with a maximum of N samples (8192
     // when N is left out) and sent the same blocks, and sent blocks of changing sizes below it; --convolutions:
     // only the table of convolution options; --amp: only the amplifier node's table; --stages: only the cost of
@@ -443,7 +445,7 @@ int main (int argc, char** argv)
     // every call being counted, not timed); with ZARVO_BENCH_CALLS, each call's time after its change is last on
     // its line.
     bool quick = false, shortResponses = false, editorCosts = false, preparation = false, convolutions = false,
-         ampNode = false, stagesOnly = false, callTimes = false, switching = false;
+         ampNode = false, stagesOnly = false, callTimes = false, switching = false, presetFiles = false;
     int runs = 3;
     int hostMaximum = 0;
     double switchSeconds = 0.0;
@@ -459,6 +461,8 @@ int main (int argc, char** argv)
             shortResponses = true;
         else if (arg == "--editor")
             editorCosts = true;
+        else if (arg == "--presets")
+            presetFiles = true;
         else if (arg == "--prepare")
             preparation = true;
         else if (arg == "--convolutions")
@@ -497,6 +501,7 @@ int main (int argc, char** argv)
     {
         home.path = made;
         ::setenv ("HOME", made, 1);
+        ::setenv ("XDG_CONFIG_HOME", (home.path + "/.config").c_str(), 1);
     }
 
     if (preparation)
@@ -511,6 +516,13 @@ int main (int argc, char** argv)
         void logMessage (const juce::String&) override {}
     } silent;
     juce::Logger::setCurrentLogger (&silent);
+
+    if (presetFiles)
+    {
+        printPresetFileCosts (quick);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
 
     if (editorCosts)
     {
