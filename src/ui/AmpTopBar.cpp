@@ -260,21 +260,27 @@ void AmpTopBar::savePreset()
             PluginStateDocument::removeChildrenIgnoringCase (*state, CabMicSettingsModel::userCabSettingsTag);
             state->addChildElement (processor->cabMicSettingsModel.writeUserCabSettings().release());
 
-            // When the file cannot be written, the list stays as the file holds it, and the user is told.
+            // When the file cannot be written, the list stays as the file holds it, and the user is told. A choice
+            // that showed no preset (a restored state that need not match one) still shows none: the model's
+            // current preset is not what plays.
             const auto presetsBefore = model->presets;
             const int currentBefore = model->currentPresetIndex;
+            const bool notSet = presetComboBox->getSelectedId() == 0;
             if (! model->saveNewUserPreset (name, std::shared_ptr<juce::XmlElement> (state.release())))
             {
                 model->presets = presetsBefore;
                 model->currentPresetIndex = currentBefore;
                 reportUnwrittenPresetFile (*model);
+                updatePresetList();
+                if (notSet)
+                    showPresetNotSet();
             }
             else
             {
                 // The new preset is the current one now, and the one the saved state names.
                 processor->forgetRestoredPresetNr();
+                updatePresetList();
             }
-            updatePresetList();
         }
     }
 

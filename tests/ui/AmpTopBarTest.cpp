@@ -754,3 +754,29 @@ TEST_F (AmpTopBarTest, ADamagedPresetFileIsSaidOnceWhenListedAndLeftToTheByteByS
         shownBoxes.clear();
     }
 }
+
+// A restored state need not match a preset, so the choice shows none; a SAVE that fails changes nothing, and the
+// choice still shows none rather than the model's current preset, which is not what plays.
+TEST_F (AmpTopBarTest, AFailedSaveAfterARestoreStillShowsNoPreset)
+{
+    restore ("<ZarvoV2021.1 AmpNr=\"0\" presetNr=\"1\"/>");
+    pumpMessages (10);
+    ASSERT_EQ (bar->presetComboBox->getSelectedId(), 0);
+
+    // The end tag lost its '>', as a hand edit does: the file cannot be read.
+    const auto file = model (0).userPresetFileOptions.getDefaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"Presets\" val=\"&lt;Presets&gt;&lt;/Presets\"/></PROPERTIES>"));
+    saveAs ("Lost");
+    ASSERT_EQ (shownBoxes.size(), 1u);
+    EXPECT_EQ (shownBoxes[0].getTitle(), "Presets not saved");
+    EXPECT_EQ (bar->presetComboBox->getSelectedId(), 0);
+    EXPECT_EQ (bar->presetComboBox->getText(), "");
+
+    // With a preset chosen, the failed SAVE leaves that one shown.
+    bar->presetComboBox->setSelectedItemIndex (2, juce::sendNotificationSync);
+    pumpMessages (10);
+    saveAs ("Lost again");
+    EXPECT_EQ (bar->presetComboBox->getSelectedItemIndex(), 2);
+    file.deleteFile();
+}

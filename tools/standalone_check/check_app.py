@@ -17,9 +17,22 @@
 3. Two windows on one home folder, as two running instances: a user preset saved in each (typed names "Lead" and
    "Rhythm"): the preset file holds both, after the first start's. DELETE in the first window, answered with Escape
    ("No") and then with Return ("Yes"): only "Lead" goes, "Rhythm" of the other window stays. Both quit cleanly.
-4. A corrupt settings file: the application starts with default settings (centred, the editor as on a first
-   start), says so once on the standard error, and quits on SIGTERM leaving the file as it was.
-5. A folder where the settings file belongs: it starts, says so once, and quits on SIGINT (Ctrl+C).
+4. A read-only settings folder (the readable file of the starts before, the folder made 0555): the window is
+   moved and closed. The box "Settings not saved" says why (the file or its folder is read-only); the application
+   waits while it is open, and quits within a second once Return closes it. The file is byte for byte as it was,
+   and the standard error has one settings warning. The folder gets its permissions back.
+5. A damaged user preset file, the hand-edit slip of a "</Preset" end tag without its '>', in the file of the
+   model the saved state restores (the third, whose presets the starts before saved): at start the box "Presets
+   not read" names the file and says it is left untouched. Once it is closed, a typed SAVE brings the box "Presets
+   not saved" saying the file cannot be read; the preset choice shows what it showed, the file is byte for byte as
+   it was, also after a clean quit. The file is mended again afterwards.
+6. A corrupt settings file: the box "Settings not read" appears at start and a click on its OK closes it; then the
+   application shows default settings (centred, the editor as on a first start), has said so once on the standard
+   error, and quits on SIGTERM leaving the file as it was.
+7. A folder where the settings file belongs: the same box appears, and SIGINT (Ctrl+C) with it still open quits
+   within a second (the box closes as cancelled); one warning, the folder left as it was.
+
+Every box's picture lands in FOLDER; a box must lie wholly on the screen and over the application's window.
 
 Exit status 0 when every check passed, 1 when one failed, 77 (skipped) when an X tool is missing.
 """
@@ -49,6 +62,8 @@ QUIT_LIMIT = 1.0  # seconds from a quit request with the question open to the en
 EXIT_LIMIT = 10.0  # seconds any quit may take before the check gives up on it
 WAIT_LIMIT = 15.0  # seconds the application may take, on a busy machine, to show or store what it was asked to
 SAME = 0.002  # at most this share of the editor's pixels may differ between two pictures of one state
+BOX_BUTTON = (0x11, 0x11, 0x11)  # the face of a box's button in the application's dark look-and-feel
+PRESET_CHOICE = (1348, 33, 200, 39)  # the preset choice, which shows the current preset's name
 
 
 def read_settings(path):
@@ -88,9 +103,9 @@ def write_impulse_response(path):
 
 def user_preset_files(home):
     """The models' user preset files beside the settings file ("Zarvo - Tarnu.<model>PresetSettings"). A file is
-    saved as a temporary file beside it ("Zarvo - Tarnu_temp<hex>.<model>PresetSettings") that then replaces
-    it: that one is left out, it may be half written and holds what the file is about to hold, not what it holds
-    (read with it, a save caught in the act showed every preset twice)."""
+    saved as a new hidden file beside it (".Zarvo - Tarnu.<model>PresetSettings.saving-<hex>") that then replaces
+    it: the pattern leaves that one out, since it may be half written and holds what the file is about to hold,
+    not what it holds (read with it, a save caught in the act showed every preset twice)."""
     pattern = os.path.join(glob.escape(xw.settings_folder(home)), glob.escape(xw.TITLE) + ".*PresetSettings")
     return sorted(glob.glob(pattern))
 
@@ -110,6 +125,37 @@ def user_preset_names(home):
                 for presets in value:
                     names += [preset.get("name") for preset in presets if preset.tag.lower() == "preset"]
     return names
+
+
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def saved_model_index(path):
+    """The model the saved plug-in state in the settings file restores ("filterState": the framework's base64
+    of its binary XML wrapping, whose root names the model in "AmpNr"), or None when there is none."""
+    text = (read_settings(path) or {}).get("filterState", "")
+    size, dot, digits = text.partition(".")
+    if not dot or not size.isdigit() or any(c not in JUCE_BASE64 for c in digits):
+        return None
+    # The framework packs six bits a character from the lowest bit of the first byte up.
+    number = 0
+    for c in reversed(digits):
+        number = (number << 6) | JUCE_BASE64.index(c)
+    data = number.to_bytes(len(digits) * 6 // 8 + 1, "little")[:int(size)]
+    if data[:4] != b"VC2!":
+        return None
+    length = struct.unpack("<I", data[4:8])[0]
+    try:
+        root = ElementTree.fromstring(data[8:8 + length].rstrip(b"\0"))
+    except ElementTree.ParseError:
+        return None
+    value = root.get("AmpNr")
+    return int(value) if value is not None and value.isdigit() else None
+
+
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def notice_rows(path, above):
@@ -186,6 +232,50 @@ def main():
         belongs to)."""
         if focused(window, what):
             xw.run("xdotool", "key", *keys)
+
+    def box_appears(app, window, title, name, picture):
+        """The application's box `title` (the framework's alert window, titled so): found, pictured once it has
+        stopped changing, and checked to lie wholly on the screen with its middle over the application's window.
+        Its window, or None."""
+        box = xw.find_window("^%s$" % title, WAIT_LIMIT, pid=app.process.pid, poking=window)
+        if not check(box is not None, "%s: the box \"%s\" appears" % (name, title)):
+            xw.run("import", "-window", "root", os.path.join(folder, "no-box-" + picture))
+            return None
+        xw.shot(box, os.path.join(folder, picture))
+        # The whole screen too: where the box stands over the window is seen there.
+        xw.run("import", "-window", "root", os.path.join(folder, picture.replace(".png", "-screen.png")))
+        bx, by, bw, bh = xw.geometry(box)
+        wx, wy, ww, wh = xw.geometry(window)
+        check(bx >= 0 and by >= 0 and bx + bw <= screen_w and by + bh <= screen_h and
+              wx <= bx + bw // 2 <= wx + ww and wy <= by + bh // 2 <= wy + wh,
+              "%s: the box lies wholly on the screen, over the window" % name,
+              "box at %d,%d size %dx%d, window at %d,%d size %dx%d" % (bx, by, bw, bh, wx, wy, ww, wh))
+        return box
+
+    def box_gone(window, title):
+        return xw.wait_until(lambda: not xw.find_windows("^%s$" % title), WAIT_LIMIT, poking=window)
+
+    def return_closes_box(box, window, title, name):
+        """Return pressed in the box, as a user does once the box has the focus (the click gives it to it)."""
+        xw.click(box, 5, 5)
+        if not focused(box, "%s, the box's Return" % name):
+            return False
+        xw.run("xdotool", "key", "Return")
+        return check(box_gone(window, title), "%s: Return closes the box" % name)
+
+    def box_button(picture):
+        """The middle of the button in a box's picture: the rows of its face colour around the middle of the
+        lower half, and the columns of that colour in their middle row. None when there is none."""
+        image = xw.pixels(picture)
+        width, height = image[0], image[1]
+        columns = range(max(0, width // 2 - 60), min(width, width // 2 + 60))
+        rows = [y for y in range(height // 2, height)
+                if sum(1 for x in columns if xw.near(xw.colour_at(image, x, y), BOX_BUTTON, 2)) >= 30]
+        if not rows:
+            return None
+        middle = (rows[0] + rows[-1]) // 2
+        face = [x for x in columns if xw.near(xw.colour_at(image, x, middle), BOX_BUTTON, 2)]
+        return (face[0] + face[-1]) // 2, middle
 
     def quiet_stderr(app, name, warnings):
         text = app.stderr_text()
@@ -270,6 +360,13 @@ def main():
         check(all(k in stored for k in ("filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY")),
               "the settings file holds the state, the device setup, the mute and the position", str(sorted(stored)))
         check(stored.get("shouldMuteInput") == "1", "the input stays muted by default")
+        # SAVE wrote the chosen model's file, and the saved state restores that model: a later start lists the
+        # presets of that file, which is the one to damage there.
+        third_model_presets = user_preset_files(home)
+        check(len(third_model_presets) == 1, "SAVE wrote one user preset file, the chosen model's",
+              str([os.path.basename(path) for path in third_model_presets]))
+        check(saved_model_index(settings) == 2, "the saved state restores the third model",
+              "AmpNr %s" % saved_model_index(settings))
 
         # 2. Second start, with another owner's key in the file ----------------------------------------------
         other_ir = os.path.join(home, "irs", "other cab.wav")
@@ -386,32 +483,128 @@ def main():
                 checks.quits(app, "two windows: the %s quits cleanly" % name, EXIT_LIMIT)
                 quiet_stderr(app, "two windows, the %s" % name, 0)
 
-        # 4. A corrupt settings file --------------------------------------------------------------------------
+        # 4. A read-only settings folder -------------------------------------------------------------------
+        # The file of the starts before, readable; the user made its folder read-only. A quit after a real
+        # change cannot save: the box says why, and the quit waits until it is closed.
+        folder_mode = os.stat(xw.settings_folder(home)).st_mode & 0o7777
+        before = file_bytes(settings)
+        os.chmod(xw.settings_folder(home), 0o555)
+        try:
+            with xw.App(application, home, os.path.join(folder, "4-stderr.txt")) as app:
+                window, geometry = started(app, "read-only folder")
+                if window is None:
+                    return 1
+                xw.run("xdotool", "windowmove", window, "150", "120")
+                time.sleep(0.5)
+                check(xw.geometry(window)[:2] != geometry[:2], "read-only folder: the window is moved")
+                asked = time.monotonic()
+                check(xw.request_close(window), "read-only folder: the close request is sent")
+                box = box_appears(app, window, "Settings not saved", "read-only folder", "4-settings-not-saved.png")
+                if box is not None:
+                    # Longer than a quit may take: the application is still there, the box open.
+                    xw.pause(max(0.0, QUIT_LIMIT + 0.5 - (time.monotonic() - asked)), window)
+                    check(app.running() and xw.find_windows("^Settings not saved$"),
+                          "read-only folder: with the box open the application waits",
+                          "%.1f s after the close request" % (time.monotonic() - asked))
+                    if return_closes_box(box, window, "Settings not saved", "read-only folder"):
+                        checks.quits(app, "read-only folder: once the box is closed the application quits within %.1f s" % QUIT_LIMIT,
+                                     QUIT_LIMIT, EXIT_LIMIT)
+                else:
+                    checks.quits(app, "read-only folder: the application quits", EXIT_LIMIT)
+                quiet_stderr(app, "read-only folder", 1)
+                lines = [line for line in app.stderr_text().splitlines() if line.startswith("WARNING: the settings file")]
+                check(lines and lines[0].endswith("could not be written: the file or its folder is read-only: changed settings are not kept"),
+                      "read-only folder: the warning says the folder is read-only", " | ".join(lines))
+        finally:
+            os.chmod(xw.settings_folder(home), folder_mode)
+        check(file_bytes(settings) == before, "read-only folder: the settings file is byte for byte as it was")
+
+        # 5. A damaged user preset file ----------------------------------------------------------------------
+        # The editor lists the presets of the model the saved state restores; its file lost the '>' of an end
+        # tag, as a hand edit does. It is said once, and SAVE leaves it alone.
+        preset_file = third_model_presets[0] if third_model_presets else None
+        if check(preset_file is not None and saved_model_index(settings) == 2,
+                 "damaged presets: the saved state still restores the model whose file is damaged",
+                 "AmpNr %s" % saved_model_index(settings)):
+            intact = file_bytes(preset_file)
+            damaged = intact.replace(b"</Preset>", b"</Preset", 1)
+            check(damaged != intact, "damaged presets: a '>' is taken from a \"</Preset>\" end tag")
+            with open(preset_file, "wb") as f:
+                f.write(damaged)
+            try:
+                with xw.App(application, home, os.path.join(folder, "5-stderr.txt")) as app:
+                    window, geometry = started(app, "damaged presets")
+                    if window is None:
+                        return 1
+                    area = xw.editor_area(geometry[2:])
+                    box = box_appears(app, window, "Presets not read", "damaged presets, at start", "5-presets-not-read.png")
+                    if box is not None:
+                        return_closes_box(box, window, "Presets not read", "damaged presets, at start")
+                    listed = xw.shot(window, os.path.join(folder, "5-damaged-presets.png"))
+
+                    xw.click(window, *xw.design_centre(area, SAVE))
+                    xw.click(window, *xw.design_centre(area, NAME_EDITOR))
+                    if focused(window, "damaged presets, the name"):
+                        xw.run("xdotool", "type", "--delay", "20", "Clean")
+                        xw.run("xdotool", "key", "Return")
+                    box = box_appears(app, window, "Presets not saved", "damaged presets, SAVE", "5-presets-not-saved.png")
+                    if box is not None:
+                        return_closes_box(box, window, "Presets not saved", "damaged presets, SAVE")
+                    said = [line for line in app.stderr_text().splitlines() if line.startswith("WARNING: the user presets")]
+                    check(len(said) == 1 and ("%s cannot be read" % preset_file) in said[0],
+                          "damaged presets: SAVE names the cause, the file cannot be read", " | ".join(said))
+                    saved = xw.shot(window, os.path.join(folder, "5-after-save.png"))
+                    share = xw.differing_share(listed, saved, xw.design_rect(area, PRESET_CHOICE))
+                    check(share <= SAME, "damaged presets: the preset choice shows what it showed before SAVE",
+                          "%.3f %% differ" % (share * 100))
+                    check(not xw.find_windows("^Presets not read$"), "damaged presets: the file is said unreadable once")
+                    check(file_bytes(preset_file) == damaged, "damaged presets: SAVE leaves the file byte for byte as it was")
+
+                    check(xw.request_close(window), "damaged presets: the close request is sent")
+                    checks.quits(app, "damaged presets: the application quits cleanly", EXIT_LIMIT)
+                    quiet_stderr(app, "damaged presets", 0)
+                check(file_bytes(preset_file) == damaged, "damaged presets: the file is byte for byte as it was after the quit")
+            finally:
+                with open(preset_file, "wb") as f:
+                    f.write(intact)
+
+        # 6. A corrupt settings file --------------------------------------------------------------------------
         corrupt = b'<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="windowX" val="3'
         with open(settings, "wb") as f:
             f.write(corrupt)
-        with xw.App(application, home, os.path.join(folder, "4-stderr.txt")) as app:
-            window, geometry, defaults = started_centred(app, "corrupt file", "4-corrupt-file.png")
+        with xw.App(application, home, os.path.join(folder, "6-stderr.txt")) as app:
+            window, geometry = started(app, "corrupt file")
             if window is None:
                 return 1
+            box = box_appears(app, window, "Settings not read", "corrupt file", "6-settings-not-read.png")
+            if box is not None:
+                button = box_button(os.path.join(folder, "6-settings-not-read.png"))
+                if check(button is not None, "corrupt file: the box shows its OK button"):
+                    xw.click(box, *button)
+                    check(box_gone(window, "Settings not read"), "corrupt file: a click on OK closes the box")
+            defaults = xw.shot(window, os.path.join(folder, "6-corrupt-file.png"))
+            check(centred(geometry), "corrupt file: the window is centred", "at %d,%d size %dx%d" % geometry)
             share = xw.differing_share(first, defaults, xw.editor_area(geometry[2:]))
             check(share <= SAME, "corrupt file: the editor starts as on a first start", "%.3f %% differ" % (share * 100))
+            check(not xw.find_windows("^Settings not read$"), "corrupt file: the box comes once")
             xw.request_quit_by_signal(app, signal.SIGTERM)
             checks.quits(app, "corrupt file: SIGTERM quits cleanly", EXIT_LIMIT)
             quiet_stderr(app, "corrupt file", 1)
-        with open(settings, "rb") as f:
-            check(f.read() == corrupt, "corrupt file: the file is left as it was")
+        check(file_bytes(settings) == corrupt, "corrupt file: the file is left as it was")
 
-        # 5. A folder in the settings file's place ----------------------------------------------------------
+        # 7. A folder in the settings file's place ----------------------------------------------------------
         os.remove(settings)
         os.makedirs(settings)
-        with xw.App(application, home, os.path.join(folder, "5-stderr.txt")) as app:
+        with xw.App(application, home, os.path.join(folder, "7-stderr.txt")) as app:
             window, geometry = started(app, "folder in place")
             if window is None:
                 return 1
-            xw.shot(window, os.path.join(folder, "5-folder-in-place.png"))
+            box_appears(app, window, "Settings not read", "folder in place", "7-settings-not-read.png")
+            # Ctrl+C with the box still open: the quit closes it as cancelled and goes on.
+            check(xw.find_windows("^Settings not read$"), "folder in place: the box is open when Ctrl+C comes")
             xw.request_quit_by_signal(app, signal.SIGINT)
-            checks.quits(app, "folder in place: SIGINT quits cleanly", EXIT_LIMIT)
+            checks.quits(app, "folder in place: SIGINT with the box open quits within %.1f s" % QUIT_LIMIT,
+                         QUIT_LIMIT, EXIT_LIMIT)
             quiet_stderr(app, "folder in place", 1)
         check(os.path.isdir(settings), "folder in place: the folder is left as it was")
     finally:
