@@ -22,6 +22,7 @@ using namespace zarvo::test;
 
 constexpr int presetsInFile = 100;
 constexpr int savesPerProgram = 12;
+constexpr int pauseBetweenSavesMs = 20;
 constexpr const char* scenarioName = "save-presets-beside-another-program";
 constexpr const char* savedLinePrefix = "saved ";
 
@@ -57,6 +58,13 @@ int savePresetsBesideAnotherProgram()
         const auto took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
         std::cout << savedLinePrefix << presetName (program, number) << ": " << (saved ? "ok" : "failed") << " "
                   << juce::String (took, 1) << std::endl;
+
+        // A moment between two saves, as between two presses of SAVE. The framework's inter-process lock is
+        // taken by trying again every 10 ms, so a program that saves again at once nearly always gets it back
+        // before the other tries: all of one program's saves came first, and the other's first save waited
+        // through all twelve (1.4 s under the address sanitizer, near the lock's 5 s limit in slower builds).
+        // With the moment the two take turns, save by save.
+        std::this_thread::sleep_for (std::chrono::milliseconds (pauseBetweenSavesMs));
     }
     return 0;
 }
@@ -182,7 +190,8 @@ TEST_P (TwoProgramsSaving, BothProgramsPresetsAreAllInTheFile)
     std::sort (times.begin(), times.end());
     if (! times.empty())
         std::cout << "a save took " << juce::String (times.front(), 1) << " ms at the least, " << juce::String (times[times.size() / 2], 1)
-                  << " ms in the median (" << juce::String (file.getSize()) << " bytes in the file at the end)" << std::endl;
+                  << " ms in the median, " << juce::String (times.back(), 1) << " ms at the most (" << juce::String (file.getSize())
+                  << " bytes in the file at the end)" << std::endl;
     file.deleteFile();
 }
 
