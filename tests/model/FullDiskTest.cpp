@@ -1,10 +1,12 @@
 // Saves on a full disk: SAVE and DELETE of the top bar and a save of the standalone application's settings each
 // fail, tell the user, and leave the file they were to replace exactly as it was, with nothing left beside it.
+// The disk is filled until its last page is free (4096 bytes: the write is cut short there) or none is (the
+// write fails at once).
 //
 // The disk is real where the machine allows it: a process of its own mounts a 1 MiB tmpfs (in a mount namespace
-// of its own, so nothing else sees it) as the home folder, fills it until 4096 bytes are free and runs the saves
-// there. Where no file system can be mounted, the same saves run in this process with the short write that
-// such a disk makes injected into the writes (FileSaving::ScopedSpaceLimit).
+// of its own, so nothing else sees it) as the home folder, fills it and runs the saves there. Where no file
+// system can be mounted, the same saves run in this process on a simulated disk, which cuts the writes short as
+// a full one does (FileSaving::ScopedSpaceLimit).
 
 #include "model/AppSettings.h"
 #include "model/FileSaving.h"
@@ -31,7 +33,6 @@ namespace
 {
 using namespace zarvo::test;
 
-constexpr long long bytesLeft = 4096;
 constexpr const char* scenarioName = "saves-on-a-full-tmpfs";
 constexpr const char* findingPrefix = "finding ";
 // The child's exit code when the machine does not let it mount the small disk.
@@ -40,13 +41,13 @@ constexpr const char* cannotMountPrefix = "cannot mount here: ";
 constexpr const char* mountedPrefix = "mounted a 1 MiB tmpfs on ";
 
 //==============================================================================
-// The disk the saves meet: filled (or limited) until bytesLeft bytes are free while `keep` exists.
-struct FullDisk
+// The disk the saves meet: filled (or limited) until `bytesLeft` bytes are free while `keep` exists.
+struct FilledDisk
 {
     std::shared_ptr<void> keep;
-    juce::String state;  // "4096 bytes free", or what else was found
+    juce::String state;  // "4096 bytes free"
 };
-using FillDisk = std::function<FullDisk (const juce::File& settingsFolder)>;
+using FillDisk = std::function<FilledDisk (const juce::File& settingsFolder, long long bytesLeft)>;
 
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
@@ -130,9 +131,10 @@ struct TopBarUser
 };
 
 // Three user presets saved through the top bar and the application's settings saved with the plug-in's state,
-// then the disk filled; then SAVE of a fourth preset, DELETE of one, and a changed setting saved and saved
-// again at quit. What was seen comes back as "key: value" lines, the same wherever the disk is.
-juce::StringArray savesOnAFullDisk (const FillDisk& fillDisk)
+// then the disk filled until `bytesLeft` bytes are free; then SAVE of a fourth preset, DELETE of one, and a
+// changed setting saved and saved again at quit. What was seen comes back as "key: value" lines, the same
+// wherever the disk is.
+juce::StringArray savesOnAFullDisk (long long bytesLeft, const FillDisk& fillDisk)
 {
     juce::StringArray findings;
     const auto found = [&findings] (const juce::String& key, const juce::String& value) { findings.add (key + ": " + value); };
@@ -188,7 +190,7 @@ juce::StringArray savesOnAFullDisk (const FillDisk& fillDisk)
            (juce::int64) juce::jmin (presetsBefore.getSize(), settingsBefore.getSize()) > bytesLeft ? "yes" : "no");
 
     {
-        const auto full = fillDisk (folder);
+        const auto full = fillDisk (folder, bytesLeft);
         found ("disk", full.state);
 
         user.save ("Fourth");
@@ -220,12 +222,11 @@ juce::StringArray savesOnAFullDisk (const FillDisk& fillDisk)
     return findings;
 }
 
-// What every full disk must show, key by key.
+// What every full disk must show, key by key (and the bytes free it was filled to).
 const std::pair<const char*, const char*> expectedFindings[] = {
     { "presets saved", "without a word" },
     { "settings saved", "yes" },
     { "files larger than the space left", "yes" },
-    { "disk", "4096 bytes free" },
     { "SAVE boxes", "Presets not saved" },
     { "SAVE message", "The presets of Fixture 0 were not saved: <preset file> could not be written: the disk is full. They are as they were before." },
     { "SAVE list", "Preset 0, Preset 1, Preset 2, Lead, Rhythm, Clean" },
@@ -241,15 +242,17 @@ const std::pair<const char*, const char*> expectedFindings[] = {
     { "folder", "as before" },
 };
 
-void expectFindings (const juce::StringArray& findings, const juce::String& context)
+void expectFindings (const juce::StringArray& findings, long long bytesLeft, const juce::String& context)
 {
-    for (const auto& [key, value] : expectedFindings)
+    std::vector<std::pair<juce::String, juce::String>> expected { { "disk", juce::String (bytesLeft) + " bytes free" } };
+    expected.insert (expected.end(), std::begin (expectedFindings), std::end (expectedFindings));
+    for (const auto& [key, value] : expected)
     {
         juce::String seen = "(not reported)";
         for (const auto& line : findings)
-            if (line.startsWith (juce::String (key) + ": "))
+            if (line.startsWith (key + ": "))
                 seen = line.fromFirstOccurrenceOf (": ", false, false);
-        EXPECT_EQ (seen, juce::String (value)) << key << "\n" << context;
+        EXPECT_EQ (seen, value) << key << "\n" << context;
     }
 }
 
@@ -331,8 +334,8 @@ long long bytesFreeOn (const juce::File& folder)
     return (long long) info.f_bavail * (long long) info.f_frsize;
 }
 
-// A file beside the configuration folder that takes all but bytesLeft of the tmpfs.
-FullDisk fillTmpfs (const juce::File& settingsFolder)
+// A file beside the configuration folder that takes all but `bytesLeft` of the tmpfs.
+FilledDisk fillTmpfs (const juce::File& settingsFolder, long long bytesLeft)
 {
     const auto root = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
     const auto filler = root.getChildFile ("filler");
@@ -346,13 +349,12 @@ FullDisk fillTmpfs (const juce::File& settingsFolder)
             left -= (long long) size;
         }
     }
-    const auto free = bytesFreeOn (settingsFolder);
-    return { nullptr, free == bytesLeft ? juce::String (free) + " bytes free" : "filled to " + juce::String (free) + " bytes free" };
+    return { nullptr, juce::String (bytesFreeOn (settingsFolder)) + " bytes free" };
 }
 
 int savesOnAFullTmpfs()
 {
-    for (const auto& line : savesOnAFullDisk (fillTmpfs))
+    for (const auto& line : savesOnAFullDisk (scenarioArguments()[0].getLargeIntValue(), fillTmpfs))
         std::cout << findingPrefix << line << std::endl;
     return 0;
 }
@@ -369,8 +371,8 @@ juce::StringArray findingsIn (const juce::String& output)
 }
 
 //==============================================================================
-// In this process, with the disk's short write injected. The test home's files are put back as they were.
-juce::StringArray savesUnderAnInjectedShortWrite()
+// In this process, with the disk's short or failed write injected. The test home's files are removed again.
+juce::StringArray savesOnASimulatedFullDisk (long long bytesLeft)
 {
     const auto settingsFile = AppSettings::getStorageOptions().getDefaultFile();
     const auto presetFile = SoundSettings::makeUserPresetFileOptions ("Fixture 0").getDefaultFile();
@@ -380,36 +382,45 @@ juce::StringArray savesUnderAnInjectedShortWrite()
         presetFile.deleteRecursively();
     };
     clear();
-    const auto findings = savesOnAFullDisk ([] (const juce::File&) {
-        return FullDisk { std::make_shared<FileSaving::ScopedSpaceLimit> (bytesLeft), juce::String (bytesLeft) + " bytes free" };
+    const auto findings = savesOnAFullDisk (bytesLeft, [] (const juce::File&, long long left) {
+        return FilledDisk { std::make_shared<FileSaving::ScopedSpaceLimit> (left), juce::String (left) + " bytes free" };
     });
     clear();
     return findings;
 }
 } // namespace
 
-TEST (FullDisk, SaveDeleteAndSettingsSaveFailSayAndLeaveTheFilesAsTheyWereOnAFullTmpfs)
+// The disk filled to its last page (4096 bytes: the write is cut short) and to its last byte (the write fails).
+class FullDisk : public ::testing::TestWithParam<long long>
 {
-    const auto run = runScenario (scenarioName, 120);
+};
+
+TEST_P (FullDisk, SaveDeleteAndSettingsSaveFailSayAndLeaveTheFilesAsTheyWereOnATmpfs)
+{
+    const auto bytesLeft = GetParam();
+    const auto run = runScenario (scenarioName, 120, { juce::String (bytesLeft) });
     ASSERT_TRUE (run.ended) << run.output;
     if (run.exitCode == cannotMountExitCode)
     {
         const auto why = run.output.fromFirstOccurrenceOf (cannotMountPrefix, false, false).upToFirstOccurrenceOf ("\n", false, false);
         std::cout << "This machine does not allow mounting a file system (" << why
-                  << "): the same saves run here with the short write of a full disk injected." << std::endl;
-        expectFindings (savesUnderAnInjectedShortWrite(), "with the short write injected");
+                  << "): the same saves run here on a simulated full disk (FileSaving::ScopedSpaceLimit)." << std::endl;
+        expectFindings (savesOnASimulatedFullDisk (bytesLeft), bytesLeft, "on the simulated disk");
         return;
     }
 
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains (scenarioEndLine (scenarioName))) << run.output;
     std::cout << run.output.fromFirstOccurrenceOf (mountedPrefix, true, false).upToFirstOccurrenceOf ("\n", false, false) << std::endl;
-    expectFindings (findingsIn (run.output), run.output);
+    expectFindings (findingsIn (run.output), bytesLeft, run.output);
 }
 
-// The same saves where no file system is mounted, on every machine: the path the test above takes where it
-// cannot mount stays checked where it can.
-TEST (FullDisk, SaveDeleteAndSettingsSaveFailSayAndLeaveTheFilesAsTheyWereUnderAnInjectedShortWrite)
+// The same saves on the simulated disk, on every machine: the path the test above takes where it cannot mount
+// stays checked where it can.
+TEST_P (FullDisk, SaveDeleteAndSettingsSaveFailSayAndLeaveTheFilesAsTheyWereOnASimulatedDisk)
 {
-    expectFindings (savesUnderAnInjectedShortWrite(), "with the short write injected");
+    expectFindings (savesOnASimulatedFullDisk (GetParam()), GetParam(), "on the simulated disk");
 }
+
+INSTANTIATE_TEST_SUITE_P (BytesFree, FullDisk, ::testing::Values (4096LL, 0LL),
+                          [] (const ::testing::TestParamInfo<long long>& info) { return std::to_string (info.param) + "BytesFree"; });
