@@ -25,9 +25,15 @@ enum class ScenarioDisplay
     ownVirtualDisplay
 };
 
+// Runs in the child before anything else, while the process still has one thread only (what the system allows
+// then alone: a mount namespace of its own, for example) and before the framework starts. It returns 0 to go on
+// with the scenario; anything else ends the child at once with that exit code, after it said why.
+using ScenarioSetUp = int (*)();
+
 struct ScenarioRegistration
 {
-    ScenarioRegistration (const char* name, ScenarioFunction function, ScenarioDisplay display = ScenarioDisplay::none);
+    ScenarioRegistration (const char* name, ScenarioFunction function, ScenarioDisplay display = ScenarioDisplay::none,
+                          ScenarioSetUp setUp = nullptr);
 };
 
 // True when a scenario can have a display of its own here (the virtual X server is installed).
@@ -40,9 +46,44 @@ struct ScenarioRun
     juce::String output;  // its standard output and error, interleaved as written
 };
 
+// The registered scenario `name` running in a child process, started when this is made. The child gets
+// `arguments` (scenarioArguments). A child still running when this goes is killed, so none is ever left behind.
+class ScenarioChild
+{
+public:
+    explicit ScenarioChild (const char* name, const juce::StringArray& arguments = {});
+    ~ScenarioChild();
+
+    // For a scenario that calls waitForStartSignal: waits until the child waits there, at most `timeoutMs`;
+    // false when it ended or was not there in time.
+    bool waitUntilReadyToStart (int timeoutMs);
+    // Lets a child waiting in waitForStartSignal go on.
+    void start();
+
+    // Waits for the child to end, at most `timeoutSeconds` (then it is killed), and says how it went.
+    ScenarioRun finish (int timeoutSeconds);
+
+private:
+    void end();
+
+    juce::File log;
+    int pid = -1;
+    int startSignal = -1;  // the child's ready byte comes over this socket, and the byte that starts it goes back
+    juce::String startError;
+
+    JUCE_DECLARE_NON_COPYABLE (ScenarioChild)
+};
+
 // Runs the registered scenario `name` in a child process and waits for it at most `timeoutSeconds`; a child
 // still running then is killed, so none is ever left behind.
-ScenarioRun runScenario (const char* name, int timeoutSeconds);
+ScenarioRun runScenario (const char* name, int timeoutSeconds, const juce::StringArray& arguments = {});
+
+// In the child: the arguments its test gave it.
+juce::StringArray scenarioArguments();
+// In the child: tells the test that it is ready and waits until the test starts it (ScenarioChild::start), so
+// that the work of several children can begin at moments the test chooses, whatever their start-up took.
+// False when the test is gone.
+bool waitForStartSignal();
 
 // The line the child writes once the framework has shut down.
 juce::String scenarioEndLine (const char* name);
