@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace
 {
 using namespace zarvo::test;
@@ -68,6 +71,18 @@ struct Run
     int preset = -1;
 };
 
+// Runs the message loop until everything posted to it so far, and what that posts in turn, has run: the same
+// messages at the same moment in every run, however slow the machine.
+void deliverPostedMessages()
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto delivered = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+        EXPECT_TRUE (pumpUntil ([&delivered] { return delivered->load(); }));
+    }
+}
+
 Run play (const EmptyCallCase& c, Delivery delivery)
 {
     logger().clear();
@@ -108,10 +123,10 @@ Run play (const EmptyCallCase& c, Delivery delivery)
     // the model sent at creation.
     if (c.moment != Moment::afterPreparation)
     {
-        pumpMessages (20);
+        deliverPostedMessages();
         for (int b = 0; b * c.block < (int) (c.rate * 0.5); ++b)
             silentBlock();
-        pumpMessages (20);
+        deliverPostedMessages();
     }
 
     auto guitar = zarvo::render::synthesiseGuitar (zarvo::render::GuitarPhrase::excerpt, c.rate);
@@ -165,7 +180,7 @@ Run play (const EmptyCallCase& c, Delivery delivery)
         if (b == switchBlock + 1)
         {
             p.runPendingProgramChanges();
-            pumpMessages (20);
+            deliverPostedMessages();
         }
     }
 
