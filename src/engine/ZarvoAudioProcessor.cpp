@@ -109,6 +109,17 @@ void ZarvoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer
 void ZarvoAudioProcessor::processOrBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
     const int n = buffer.getNumSamples();
+
+    // VST3 hosts call with no samples on purpose, to hand over parameter changes and MIDI while no audio runs.
+    // Such a call does what it carries (the framework has already set the parameters; mapped controllers and
+    // program changes apply here) and nothing else: no stage, fade, mute, hold or delay line moves, and no
+    // channel is touched, so the next block goes on as if the call had not been there.
+    if (n <= 0)
+    {
+        midiState.processMidi (midi);
+        return;
+    }
+
     const int piece = hostBypass.isEngaged (bypassed) ? hostBypass.maxBlockWhileEngaged() : n;
     if (n <= piece || piece <= 0)
     {

@@ -160,17 +160,20 @@ TEST_F (ProcessorSpineTest, BlockBeforePreparationFadesIn)
     EXPECT_FLOAT_EQ (second[0], 1.0f);
 }
 
-// A block of no samples takes a request up, but leaves the fade-in to the samples that come: skipping it
-// would let the next block in at full level.
-TEST_F (ProcessorSpineTest, EmptyBlockAdvancesMuteState)
+// A block of no samples leaves the mute where it is: a request stays pending, and the silence and the fade-in
+// are left to the samples that come (skipping the fade-in would let the next block in at full level).
+TEST_F (ProcessorSpineTest, EmptyBlockLeavesTheMuteToTheSamplesThatCome)
 {
     prepare (48000.0, 512);
     EXPECT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteRequested);
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     processor->processBlock (empty, midi);
+    EXPECT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteRequested);
+
+    run (std::vector<float> (512, 0.0f), 512);
     EXPECT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteMuting);
-    EXPECT_EQ (processor->muteSamplesLeft.load(), 9600);
+    EXPECT_EQ (processor->muteSamplesLeft.load(), 9600 - 512);
 
     processor->muteSamplesLeft.store (0);
     processor->processBlock (empty, midi);

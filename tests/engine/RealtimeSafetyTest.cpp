@@ -33,7 +33,8 @@ const char* const allSwitches[] = { ZarvoIds::odOn, ZarvoIds::ngOn, ZarvoIds::dl
                                     ZarvoIds::compressorOn, ZarvoIds::chorusOn, ZarvoIds::cabOn };
 
 // A host setting: the rate and the block size sent; with `announced` set, preparation announces that maximum
-// and the blocks sent vary below it (block 0: the sizes of `varyingBlocks` in turn).
+// and the blocks sent vary below it (block 0: the sizes of `varyingBlocks` in turn, among them a call of no
+// samples, which VST3 hosts send to hand over parameter changes and MIDI).
 struct Config
 {
     double rate;
@@ -43,7 +44,7 @@ struct Config
     int preparedBlock() const { return announced > 0 ? announced : block; }
 };
 
-constexpr int varyingBlocks[] = { 32, 1, 64, 17, 512, 128, 1024, 3, 256, 8192, 96, 2000 };
+constexpr int varyingBlocks[] = { 32, 1, 64, 0, 17, 512, 128, 1024, 3, 256, 8192, 96, 2000 };
 
 int blockSizeAt (const Config& c, int index)
 {
@@ -93,7 +94,7 @@ protected:
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, (b * 5) % 128), 0);
             midi.addEvent (juce::MidiMessage::controllerEvent (2, 11, (b * 3) % 128), block / 2);
             if (switching && b % 16 == 3)
-                midi.addEvent (juce::MidiMessage::programChange (1, programs[(size_t) (b / 16) % std::size (programs)]), block - 1);
+                midi.addEvent (juce::MidiMessage::programChange (1, programs[(size_t) (b / 16) % std::size (programs)]), std::max (block - 1, 0));
 
             const bool bypassed = bypass == Bypass::everyOtherTwentyBlocks && (b / 20) % 2 == 1;
             AllocationCounter::arm();

@@ -11,18 +11,7 @@
 
 #include <iostream>
 
-namespace
-{
 using namespace zarvo::test;
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-    return nullptr;
-}
-} // namespace
 
 TEST (HostSwitchClickTest, EveryAutomatedSwitchBothWaysWithoutAClick)
 {

@@ -177,6 +177,14 @@ void HostedPlugin::setPluginDocument (const juce::XmlElement& document)
         setState (state);
 }
 
+juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
 float parameterValue (const juce::XmlElement& document, const juce::String& id)
 {
     for (auto* parameter : document.getChildWithTagNameIterator ("PARAM"))
@@ -389,6 +397,15 @@ juce::String StandardErrorCapture::stop()
             std::cerr << captured;
     }
     return captured;
+}
+
+juce::String StandardErrorCapture::textSoFar() const
+{
+    if (savedDescriptor < 0)
+        return captured;
+    std::cerr.flush();
+    std::fflush (stderr);
+    return file.loadFileAsString();
 }
 
 juce::StringArray StandardErrorCapture::assertionLines (const juce::String& text)

@@ -63,6 +63,9 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
+// The hosted plug-in's parameter with this name, as a host lists it (null when there is none).
+juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& plugin, const juce::String& name);
+
 // A processor's value in a document of the plug-in's state (-1 when it has none).
 float parameterValue (const juce::XmlElement& document, const juce::String& id);
 void setParameterValue (juce::XmlElement& document, const juce::String& id, float value);
@@ -136,6 +139,9 @@ public:
 
     // Ends the capture and returns what was written.
     juce::String stop();
+
+    // What has been written so far, the capture going on.
+    juce::String textSoFar() const;
 
     // The lines of `text` that report a framework assertion.
     static juce::StringArray assertionLines (const juce::String& text);
