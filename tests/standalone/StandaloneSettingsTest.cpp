@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zarvo::test;
 
@@ -230,4 +231,29 @@ TEST_F (StandaloneSettingsTest, ASaveThatCannotBeWrittenLeavesTheFileAsItWasAndS
         EXPECT_EQ (shown[0], "Settings not saved: The settings file " + settingsFile().getFullPathName() + " could not be written: "
                                  + c.reason + ". It is as it was before; the settings changed since are not kept.");
     }
+}
+
+// A settings file kept elsewhere through a link: a save writes the link's target, and the link stays.
+TEST_F (StandaloneSettingsTest, ASettingsFileThatIsALinkIsWrittenThroughIt)
+{
+    const auto elsewhere = testHome().getChildFile ("dotfiles/zarvo.settings");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (elsewhere.replaceWithText (validText));
+    settingsFile().deleteRecursively();
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), settingsFile().getFullPathName().toRawUTF8()), 0);
+
+    auto settings = open();
+    EXPECT_EQ (settings->getUserSettings()->getIntValue ("windowX"), 40);
+    settings->getUserSettings()->setValue ("windowX", 77);
+    EXPECT_TRUE (settings->saveIfNeeded());
+    settings.reset();
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    auto options = AppSettings::getStorageOptions();
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile reread (elsewhere, options);
+    EXPECT_EQ (reread.getValue ("windowX"), "77");
+    EXPECT_EQ (reread.getValue (AppSettings::lastIRFileKey), "/music/cab.wav");
+    EXPECT_TRUE (shown.isEmpty());
+    elsewhere.getParentDirectory().deleteRecursively();
 }

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 using namespace zarvo::test;
@@ -779,4 +782,41 @@ TEST_F (AmpTopBarTest, AFailedSaveAfterARestoreStillShowsNoPreset)
     saveAs ("Lost again");
     EXPECT_EQ (bar->presetComboBox->getSelectedItemIndex(), 2);
     file.deleteFile();
+}
+
+// A preset file kept in another folder through a link: SAVE writes the link's target and the link stays. Made
+// read-only there, SAVE shows the alert with that reason, and the file stays to the byte.
+TEST_F (AmpTopBarTest, ALinkedPresetFileIsSavedThroughTheLinkAndAReadOnlyOneIsRefusedWithTheAlert)
+{
+    const auto file = model (0).userPresetFileOptions.getDefaultFile();
+    const auto synced = testHome().getChildFile ("synced folder");
+    synced.deleteRecursively();
+    ASSERT_TRUE (synced.createDirectory());
+    const auto target = synced.getChildFile ("my presets.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+
+    saveAs ("Synced");
+    EXPECT_TRUE (shownBoxes.empty());
+    EXPECT_TRUE (file.isSymbolicLink());
+    EXPECT_EQ (presetsOnDisk (0), "Synced " + driveOf (*model (0).presets.back()));
+    EXPECT_TRUE (target.loadFileAsString().contains ("name=\"Synced\""));
+
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+    juce::MemoryBlock before, after;
+    target.loadFileAsData (before);
+    saveAs ("Refused");
+    ASSERT_EQ (shownBoxes.size(), 1u);
+    EXPECT_EQ (shownBoxes[0].getTitle(), "Presets not saved");
+    EXPECT_EQ (shownBoxes[0].getMessage(), "The presets of " + model (0).name + " were not saved: " + file.getFullPathName()
+                                               + " could not be written: the file or its folder is read-only. They are as they "
+                                                 "were before.");
+    EXPECT_EQ (listed (*bar), "Preset 0, Preset 1, Preset 2, Synced");
+    target.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    EXPECT_TRUE (file.isSymbolicLink());
+
+    ::chmod (target.getFullPathName().toRawUTF8(), 0644);
+    file.deleteFile();
+    synced.deleteRecursively();
 }
