@@ -66,11 +66,12 @@ protected:
                          + stateText ("b") + "</Preset><Preset name=\"Keep C\">" + stateText ("c") + "</Preset></Presets>");
     }
 
-    static juce::MemoryBlock bytesOf (const juce::File& file)
+    // As a string: the framework's comparison of two empty blocks passes null to memcmp.
+    static std::string bytesOf (const juce::File& file)
     {
         juce::MemoryBlock data;
         file.loadFileAsData (data);
-        return data;
+        return data.isEmpty() ? std::string() : std::string (static_cast<const char*> (data.getData()), data.getSize());
     }
 
     static juce::String presetNamesIn (const juce::File& file)
@@ -403,7 +404,7 @@ TEST_F (PresetsTest, AFileThatCannotBeReadIsNeverWritten)
         damage.make();
         ASSERT_TRUE (file.exists());
         const bool folder = file.isDirectory();
-        const auto before = folder ? juce::MemoryBlock() : bytesOf (file);
+        const auto before = folder ? std::string() : bytesOf (file);
 
         // Read when the list is built: nothing of the file is listed, and the reason is there to show.
         EXPECT_FALSE (s.reloadUserPresets());

@@ -714,10 +714,11 @@ TEST_F (AmpTopBarTest, ADamagedPresetFileIsSaidOnceWhenListedAndLeftToTheByteByS
             list.add (box.getTitle());
         return list.joinIntoString (" | ");
     };
+    // As a string: the framework's comparison of two empty blocks passes null to memcmp.
     const auto bytesOf = [&file] {
         juce::MemoryBlock data;
         file.loadFileAsData (data);
-        return data;
+        return data.isEmpty() ? std::string() : std::string (static_cast<const char*> (data.getData()), data.getSize());
     };
 
     for (const auto& damage : damagedPresetFiles (file))
