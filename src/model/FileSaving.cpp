@@ -1,6 +1,8 @@
 #include "model/FileSaving.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -284,10 +286,24 @@ namespace
 {
 // One for the whole process, whichever file: saves are rare and short, and the inter-process lock of the
 // framework cannot tell the threads of one process apart.
-std::recursive_timed_mutex& inProcessSaves()
+std::recursive_mutex& inProcessSaves()
 {
-    static std::recursive_timed_mutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
+}
+
+// Tries until the time is up, as the framework's inter-process lock does: a timed wait on the mutex itself would
+// be the C library's clock-based lock, which this toolchain's thread sanitizer does not see taken.
+bool lockWithin (std::unique_lock<std::recursive_mutex>& lock, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! lock.try_lock())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
 }
 
 // The names this thread holds: a nested lock of the same file takes no second inter-process lock, whose release
@@ -310,7 +326,7 @@ SharedFileLock::SharedFileLock (const juce::File& file, int timeoutMs)
     : inProcess (inProcessSaves(), std::defer_lock), name (lockNameFor (file))
 {
     const auto startMs = juce::Time::getMillisecondCounter();
-    if (! inProcess.try_lock_for (std::chrono::milliseconds (timeoutMs)))
+    if (! lockWithin (inProcess, timeoutMs))
         return;
 
     const bool nested = namesHeldByThisThread.contains (name);

@@ -84,7 +84,7 @@ public:
     static juce::String lockNameFor (const juce::File& file);
 
 private:
-    std::unique_lock<std::recursive_timed_mutex> inProcess;
+    std::unique_lock<std::recursive_mutex> inProcess;
     std::unique_ptr<juce::InterProcessLock> betweenProcesses;
     juce::String name;
     bool locked = false;
