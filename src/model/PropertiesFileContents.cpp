@@ -24,6 +24,12 @@ juce::String wellFormedText (const juce::MemoryBlock& data)
 {
     if (isUtf16 (data))
     {
+        // A unit 0 would end the converted text early, leaving what follows it unchecked.
+        const auto* units = static_cast<const char*> (data.getData());
+        for (size_t i = 2; i + 1 < data.getSize(); i += 2)
+            if (units[i] == 0 && units[i + 1] == 0)
+                return {};
+
         const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
         const auto* utf8 = text.toRawUTF8();
         return XmlWellFormedness::isWellFormedDocument (utf8, std::strlen (utf8)) ? text : juce::String();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -231,6 +232,24 @@ TEST (PropertiesFileContents, WhatIsNotAWholePropertiesFileIsNotRead)
         ASSERT_TRUE (FileSaving::replaceContents (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).succeeded());
         EXPECT_EQ (PropertiesFileContents::read (file).state, PropertiesFileContents::State::unreadable) << what;
     }
+
+    // UTF-16 (which the framework's parser also takes): whole, it is read; a unit 0 does not hide garbage after it.
+    const auto writeUtf16 = [&file] (const juce::String& text, const char* afterAZero) {
+        juce::MemoryOutputStream out;
+        out.writeShort ((short) 0xfeff);
+        for (auto t = text.getCharPointer(); ! t.isEmpty();)
+            out.writeShort ((short) t.getAndAdvance());
+        if (afterAZero != nullptr)
+            out.writeShort (0) && out.write (afterAZero, std::strlen (afterAZero));
+        ASSERT_TRUE (FileSaving::replaceContents (file, out.getData(), out.getDataSize()).succeeded());
+    };
+    const juce::String whole = "<PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>";
+    writeUtf16 (whole, nullptr);
+    const auto read = PropertiesFileContents::read (file);
+    EXPECT_EQ (read.state, PropertiesFileContents::State::readable) << "UTF-16";
+    EXPECT_EQ (read.values["a"], "1");
+    writeUtf16 (whole, "garbage");
+    EXPECT_EQ (PropertiesFileContents::read (file).state, PropertiesFileContents::State::unreadable) << "UTF-16 with a unit 0";
 
     file.deleteFile();
     ASSERT_TRUE (file.createDirectory());
