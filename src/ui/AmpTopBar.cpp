@@ -9,22 +9,22 @@ namespace
 constexpr juce::uint32 lightText = 0xfff2f2f2;
 constexpr juce::uint32 darkFace = 0xff111111;
 
-// A choice that calls onOpening right before its menu opens, so the menu can list what is there now.
+// A choice that calls onOpening right before its menu opens, so the menu can list what is there now. The menu
+// opens only when onOpening says so: a box it showed instead is not to be covered by the menu.
 struct RefreshedChoice : juce::ComboBox
 {
     using juce::ComboBox::ComboBox;
 
     void showPopup() override
     {
-        if (onOpening != nullptr)
-            onOpening();
-        juce::ComboBox::showPopup();
+        if (onOpening == nullptr || onOpening())
+            juce::ComboBox::showPopup();
     }
 
-    std::function<void()> onOpening;
+    std::function<bool()> onOpening;
 };
 
-std::unique_ptr<juce::ComboBox> makeChoice (juce::Rectangle<int> bounds, std::function<void()> onOpening = {})
+std::unique_ptr<juce::ComboBox> makeChoice (juce::Rectangle<int> bounds, std::function<bool()> onOpening = {})
 {
     auto box = std::make_unique<RefreshedChoice> ("new combo box");
     box->onOpening = std::move (onOpening);
@@ -94,9 +94,10 @@ AmpTopBar::AmpTopBar()
     // standalone application) may have saved or deleted some. A choice showing no preset stays so.
     presetComboBox = makeChoice ({ 1348, 33, 200, 39 }, [this] {
         const bool notSet = presetComboBox->getSelectedId() == 0;
-        updatePresetList();
+        const bool listedQuietly = updatePresetList();
         if (notSet)
             showPresetNotSet();
+        return listedQuietly;
     });
     ampLabel = makeCaption ("AMP", { 1102, 6, 200, 24 });
     presetLabel = makeCaption ("PRESET\n", { 1334, 6, 200, 24 });
@@ -170,8 +171,9 @@ void AmpTopBar::updateAmpList()
     fillChoice (*ampComboBox, names, current);
 }
 
-void AmpTopBar::updatePresetList()
+bool AmpTopBar::updatePresetList()
 {
+    bool quietly = true;
     juce::StringArray names;
     int current = -1;
     if (processor != nullptr)
@@ -181,13 +183,17 @@ void AmpTopBar::updatePresetList()
             // The file as it is now: presets other instances saved show, ones they deleted go. One that cannot
             // be read leaves the list as it was, and the user hears of it once.
             if (! model->reloadUserPresets() && ! model->toldUnreadableUserPresetFile)
+            {
                 reportUnreadablePresetFile (*model);
+                quietly = false;
+            }
             for (const auto& preset : model->presets)
                 names.add (preset != nullptr ? preset->name : juce::String());
             current = model->currentPresetIndex;
         }
     }
     fillChoice (*presetComboBox, names, current);
+    return quietly;
 }
 
 void AmpTopBar::showPresetNotSet()

@@ -32,8 +32,9 @@ public:
 
     void updateAmpList();
     // Lists the current model's presets, reading its user preset file again first, so that the presets other
-    // instances saved or deleted show (see SoundSettings::reloadUserPresets).
-    void updatePresetList();
+    // instances saved or deleted show (see SoundSettings::reloadUserPresets). False when the file could not be
+    // read and the user is now being told so in a box (the preset menu then does not open over it).
+    bool updatePresetList();
     // The preset choice shows no selection and empty text: what plays matches no preset as saved.
     void showPresetNotSet();
 

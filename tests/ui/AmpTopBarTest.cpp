@@ -821,3 +821,30 @@ TEST_F (AmpTopBarTest, ALinkedPresetFileIsSavedThroughTheLinkAndAReadOnlyOneIsRe
     file.deleteFile();
     synced.deleteRecursively();
 }
+
+// Opening the preset choice when the file has gone bad meanwhile: the box saying so shows instead of the menu,
+// which would cover it; the next opening shows the menu, with the presets as they were listed.
+TEST_F (AmpTopBarTest, OpeningThePresetChoiceOnAFileGoneBadShowsTheBoxInsteadOfTheMenu)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "the preset menu needs a display";
+
+    saveAs ("Mine");
+    const auto file = model (0).userPresetFileOptions.getDefaultFile();
+    const auto text = file.loadFileAsString();
+    ASSERT_TRUE (file.replaceWithText (text.replaceFirstOccurrenceOf ("</Preset>", "</Preset")));
+
+    bar->presetComboBox->showPopup();
+    pumpMessages (5);
+    EXPECT_FALSE (bar->presetComboBox->isPopupActive());
+    ASSERT_EQ (shownBoxes.size(), 1u);
+    EXPECT_EQ (shownBoxes[0].getTitle(), "Presets not read");
+
+    bar->presetComboBox->showPopup();
+    pumpMessages (5);
+    EXPECT_TRUE (bar->presetComboBox->isPopupActive());
+    bar->presetComboBox->hidePopup();
+    EXPECT_EQ (shownBoxes.size(), 1u);
+    EXPECT_EQ (listed (*bar), "Preset 0, Preset 1, Preset 2, Mine");
+    file.deleteFile();
+}
