@@ -31,6 +31,10 @@ juce::String FileSaveResult::describe() const
         case Problem::notAFile: return "there is no plain file but something else in its place";
         case Problem::noSpace:  return "the disk is full";
         case Problem::busy:     return "another program kept it locked for its own save";
+        case Problem::noFolder: return "its folder could not be created (" + juce::String (std::strerror (error)).toLowerCase() + ")";
+        case Problem::unreadable:
+            return "it could not be read just before, and a file that cannot be read is not written over"
+                   + (error != 0 ? " (" + juce::String (std::strerror (error)).toLowerCase() + ")" : juce::String());
         case Problem::failed:   break;
     }
     return error != 0 ? juce::String (std::strerror (error)).toLowerCase() : juce::String ("the system refused it");

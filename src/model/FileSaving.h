@@ -15,6 +15,8 @@ struct FileSaveResult
         notAFile,  // a folder or something else that is no plain file stands where the file belongs
         noSpace,   // the disk (or the user's quota) is full
         busy,      // another program kept the file locked for its own save
+        noFolder,  // the folder it belongs in could not be created (see `error`)
+        unreadable, // it was there but could not be read just before, so it was not written over (see `error`)
         failed     // any other error of the system (see `error`)
     };
 
