@@ -189,14 +189,21 @@ bool SoundSettings::reloadUserPresets()
     const UserPresetFile file (userPresetFileOptions);
     if (! file.isReadable())
     {
-        userPresetFileProblem = unreadableFileProblem;
+        setUnreadable (file);
         return false;
     }
 
     userPresetFileProblem.clear();
+    userPresetFileUnreadable = false;
     toldUnreadableUserPresetFile = false;
     listUserPresets (file.readPresets());
     return true;
+}
+
+void SoundSettings::setUnreadable (const UserPresetFile& file)
+{
+    userPresetFileProblem = "cannot be read (" + file.describeProblem() + ") and is left untouched";
+    userPresetFileUnreadable = true;
 }
 
 void SoundSettings::listUserPresets (std::vector<std::shared_ptr<PresetSetting>> stored)
@@ -238,12 +245,20 @@ void SoundSettings::listUserPresets (std::vector<std::shared_ptr<PresetSetting>>
 
 bool SoundSettings::saveUserPresets()
 {
-    const auto path = userPresetFileOptions.getDefaultFile();
-    const auto fail = [this, &path] (const juce::String& problem) {
+    const auto path = UserPresetFile::fileOf (userPresetFileOptions);
+    const auto fail = [this, &path] (const juce::String& problem, bool unreadable = false) {
         userPresetFileProblem = problem;
+        userPresetFileUnreadable = unreadable;
         juce::Logger::writeToLog ("WARNING: the user presets of " + name + " were not saved: " + path.getFullPathName() + " " + problem);
         return false;
     };
+
+    if (path == juce::File())
+        return fail ("could not be written: the model has no preset file");
+
+    // The folder first: the lock between programs may need it, and a folder that cannot be made is the cause.
+    if (const auto folder = PropertiesFileContents::makeFolderFor (path); ! folder.succeeded())
+        return fail ("could not be written: " + folder.describe());
 
     const SharedFileLock lock (path);
     if (! lock.isLocked())
@@ -251,7 +266,10 @@ bool SoundSettings::saveUserPresets()
 
     UserPresetFile file (userPresetFileOptions);
     if (! file.isReadable())
-        return fail (unreadableFileProblem);
+    {
+        setUnreadable (file);
+        return fail (userPresetFileProblem, true);
+    }
 
     const auto listHas = [this] (const std::shared_ptr<PresetSetting>& preset) {
         return std::find (presets.begin(), presets.end(), preset) != presets.end();
@@ -272,6 +290,7 @@ bool SoundSettings::saveUserPresets()
         return fail ("could not be written: " + written.describe());
 
     userPresetFileProblem.clear();
+    userPresetFileUnreadable = false;
     listUserPresets (file.readPresets());
     return true;
 }

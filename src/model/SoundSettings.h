@@ -128,11 +128,16 @@ public:
     static constexpr const char* userPresetsKey = UserPresetFile::presetsKey;
 
     // Why the user preset file could not be read or written at the last try, to follow the file's name in a
-    // message: "cannot be read ..." or "could not be written: ..."; empty after a read or save that worked.
+    // message: "cannot be read (...) and is left untouched" or "could not be written: ..."; empty after a read or
+    // save that worked.
     juce::String userPresetFileProblem;
+    // Whether the last try found the file unreadable (userPresetFileProblem then says why).
+    bool userPresetFileUnreadable = false;
     // Whether the user was told that the file cannot be read; cleared when it reads again, so they are told once
     // per time it goes bad, not each time the list is built.
     bool toldUnreadableUserPresetFile = false;
+    // The problem of a damaged file (or one that is no preset file); a file the user may not read, or one the
+    // system failed to read, names that cause instead.
     static constexpr const char* unreadableFileProblem
         = "cannot be read (it is damaged, or it is not a preset file) and is left untouched";
 
@@ -149,6 +154,7 @@ private:
     void readFactoryPresets (const juce::XmlElement& presetsElement);
     void readInternalAmpSettings (const juce::XmlElement& element);
     void readUserPresets();
+    void setUnreadable (const UserPresetFile& file);
     // Makes `stored` (as the file holds them now) the list's user presets, after the factory presets.
     void listUserPresets (std::vector<std::shared_ptr<PresetSetting>> stored);
 

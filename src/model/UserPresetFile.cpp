@@ -4,11 +4,23 @@
 #include "model/XmlWellFormedness.h"
 
 UserPresetFile::UserPresetFile (const juce::PropertiesFile::Options& options)
-    : file (options.getDefaultFile()),
+    : file (fileOf (options)),
       contents (PropertiesFileContents::read (file, options.ignoreCaseOfKeyNames))
 {
+    // An empty file holds nothing to lose: read as one without presets, and a save fills it.
+    if (contents.problem == PropertiesFileContents::Problem::empty)
+        contents = PropertiesFileContents();
+
     if (! contents.isReadable())
         return;
+
+    // Two "Presets" values, or two lists in one value (a hand merge): the framework reads one of them, and a save
+    // would write that one alone over both.
+    if (contents.keysNotHeldWhole.contains (presetsKey, options.ignoreCaseOfKeyNames))
+    {
+        holdsTwoLists = true;
+        return;
+    }
 
     if (! contents.values.getAllKeys().contains (presetsKey, options.ignoreCaseOfKeyNames))
     {
@@ -23,6 +35,21 @@ UserPresetFile::UserPresetFile (const juce::PropertiesFile::Options& options)
     if (XmlWellFormedness::isWellFormedDocument (value.toRawUTF8(), value.getNumBytesAsUTF8()))
         presets = juce::parseXML (value);
     readable = presets != nullptr;
+}
+
+juce::File UserPresetFile::fileOf (const juce::PropertiesFile::Options& options)
+{
+    // Options without an application name would name the home folder itself (or a hidden folder in it) as the
+    // file: such a model has no preset file.
+    return options.applicationName.isNotEmpty() ? options.getDefaultFile() : juce::File();
+}
+
+juce::String UserPresetFile::describeProblem() const
+{
+    if (holdsTwoLists)
+        return "it holds two lists of presets, as a hand merge of two files leaves them: join them into one";
+    // A "Presets" value that is no whole document is damage like any other.
+    return contents.isReadable() ? "it is damaged, or it is not a preset file" : contents.describeProblem ("a preset file");
 }
 
 std::vector<std::shared_ptr<PresetSetting>> UserPresetFile::readPresets() const
@@ -77,7 +104,7 @@ bool UserPresetFile::remove (const PresetSetting& preset)
 
 FileSaveResult UserPresetFile::write()
 {
-    if (! readable)
+    if (! readable || file == juce::File())
         return FileSaveResult::failure (FileSaveResult::Problem::failed, file);
 
     // As the framework stores an element as a value: its one-line text.

@@ -19,11 +19,19 @@ public:
 
     explicit UserPresetFile (const juce::PropertiesFile::Options& options);
 
+    // The file the options name; none (an empty file) for options without an application name, which would name
+    // the home folder or a hidden folder in it. Without a file there is nothing to read, and nothing is written.
+    static juce::File fileOf (const juce::PropertiesFile::Options& options);
+
     // False when the file exists but cannot be read: a folder in its place, no properties file, a document that is
-    // not whole (cut short, a tag without its '>', garbage after it), or a "Presets" value that is no whole XML
-    // document. Such a file is never written: it may hold presets this build cannot read, and the user's presets
-    // are worth more than a save.
+    // not whole (cut short, a tag without its '>', garbage after it), a "Presets" value that is no whole XML
+    // document, two "Presets" values or two lists in one (a hand merge), or a file the user may not read. Such a
+    // file is never written: it may hold presets this build cannot read, and the user's presets are worth more
+    // than a save. An empty file (0 bytes) holds nothing to lose and is read as one without presets.
     bool isReadable() const noexcept { return readable; }
+
+    // Why it is not readable, to follow "cannot be read: ", for example "this user may not read it (permission denied)".
+    juce::String describeProblem() const;
 
     // The user presets the file holds, in its order. An element that is no `Preset` (letter case ignored) or
     // has no state is skipped. Each is a new record with isUserPreset set.
@@ -49,6 +57,7 @@ private:
     PropertiesFileContents contents;
     std::unique_ptr<juce::XmlElement> presets;
     bool readable = false;
+    bool holdsTwoLists = false;
 
     JUCE_DECLARE_NON_COPYABLE (UserPresetFile)
 };

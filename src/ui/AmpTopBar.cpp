@@ -356,7 +356,7 @@ void AmpTopBar::deleteAnsweredPreset (const std::shared_ptr<SoundSettings>& mode
 void AmpTopBar::reportUnwrittenPresetFile (SoundSettings& model)
 {
     // The cause is named: a file that cannot be read is not a file that cannot be written.
-    if (model.userPresetFileProblem == SoundSettings::unreadableFileProblem)
+    if (model.userPresetFileUnreadable)
         model.toldUnreadableUserPresetFile = true;
 
     showPresetFileWarning ("Presets not saved", "The presets of " + model.name + " were not saved: ", model,
@@ -373,7 +373,7 @@ void AmpTopBar::reportUnreadablePresetFile (SoundSettings& model)
 void AmpTopBar::showPresetFileWarning (const juce::String& title, const juce::String& opening, const SoundSettings& model,
                                        const juce::String& closing)
 {
-    const auto file = model.userPresetFileOptions.getDefaultFile();
+    const auto file = UserPresetFile::fileOf (model.userPresetFileOptions);
     showMessageBox (juce::MessageBoxOptions()
                         .withIconType (juce::MessageBoxIconType::WarningIcon)
                         .withTitle (title)

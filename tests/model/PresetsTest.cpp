@@ -4,6 +4,7 @@
 #include "support/DamagedPresetFiles.h"
 #include "support/DescriptionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/UnprivilegedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -407,15 +408,16 @@ TEST_F (PresetsTest, AFileThatCannotBeReadIsNeverWritten)
         const auto before = folder ? std::string() : bytesOf (file);
 
         // Read when the list is built: nothing of the file is listed, and the reason is there to show.
+        const auto problem = "cannot be read (" + damage.cause + ") and is left untouched";
         EXPECT_FALSE (s.reloadUserPresets());
-        EXPECT_EQ (s.userPresetFileProblem, SoundSettings::unreadableFileProblem);
+        EXPECT_EQ (s.userPresetFileProblem, problem);
         EXPECT_EQ (SoundSettings (*description (1).element()).presets.size(), 1u);
 
         logger().clear();
         EXPECT_FALSE (s.saveNewUserPreset ("Mine", std::shared_ptr<juce::XmlElement> (xml (stateText ("m")))));
         EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1);
         EXPECT_TRUE (logger().lines().joinIntoString ("\n").contains (file.getFullPathName() + " cannot be read"));
-        EXPECT_EQ (s.userPresetFileProblem, SoundSettings::unreadableFileProblem);
+        EXPECT_EQ (s.userPresetFileProblem, problem);
         EXPECT_FALSE (s.deleteCurrentPreset());
         EXPECT_FALSE (s.reloadUserPresets());
 
@@ -512,4 +514,83 @@ TEST_F (PresetsTest, WhatTheFileHoldsBesideTheReadablePresetsStays)
     EXPECT_EQ (children.joinIntoString (", "), "Setting other, Preset childless, Preset new");
     ASSERT_EQ (s.presets.size(), 2u);
     EXPECT_EQ (s.presets[1]->name, "new");
+}
+
+// A whole file followed by what a write cut off by a crash (or an interrupted save of an older build) leaves, NUL
+// bytes and white space, is read; so is an empty file, which holds nothing to lose. A save then writes every
+// preset it held and the new one.
+TEST_F (PresetsTest, AWholeFileWithATailAndAnEmptyFileAreReadAndSaved)
+{
+    const auto file = presetFileOf (modelName);
+    const struct
+    {
+        const char* what;
+        std::function<std::string (const std::string&)> change;
+        const char* listed;
+    } cases[] = {
+        { "four NUL bytes after it", [] (const std::string& text) { return text + std::string (4, '\0'); }, "Keep A, Keep B, Keep C" },
+        { "white space and NUL bytes after it",
+          [] (const std::string& text) { return text + "\r\n \t" + std::string (4096, '\0') + "\n\n"; }, "Keep A, Keep B, Keep C" },
+        { "an empty file", [] (const std::string&) { return std::string(); }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file.deleteFile();
+        writeKeepABC();
+        const auto changed = c.change (bytesOf (file));
+        ASSERT_TRUE (FileSaving::replaceContents (file, changed.data(), changed.size()).succeeded());
+
+        SoundSettings s (*description (1).element());
+        juce::StringArray listed;
+        for (size_t i = 1; i < s.presets.size(); ++i)
+            listed.add (s.presets[i]->name);
+        EXPECT_EQ (listed.joinIntoString (", "), c.listed);
+        EXPECT_TRUE (s.reloadUserPresets());
+        EXPECT_EQ (s.userPresetFileProblem, "");
+
+        logger().clear();
+        EXPECT_TRUE (s.saveNewUserPreset ("Mine", std::shared_ptr<juce::XmlElement> (xml (stateText ("m")))));
+        EXPECT_EQ (logger().countStartingWith ("WARNING: "), 0);
+        EXPECT_EQ (presetNamesIn (file), (juce::String (c.listed).isEmpty() ? "" : juce::String (c.listed) + ", ") + "Mine");
+    }
+}
+
+// A file this user may not read is not called damaged (a user may delete a good file for that): the cause is named.
+TEST_F (PresetsTest, AFileTheUserMayNotReadIsSaidSoAndLeftAlone)
+{
+    const auto file = presetFileOf (modelName);
+    writeKeepABC();
+    const auto before = bytesOf (file);
+    SoundSettings s (*description (1).element());
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    {
+        const zarvo::test::ScopedUnprivilegedUser asAUser (file.getParentDirectory());
+        EXPECT_FALSE (s.reloadUserPresets());
+        EXPECT_EQ (s.userPresetFileProblem, "cannot be read (this user may not read it) and is left untouched");
+        EXPECT_TRUE (s.userPresetFileUnreadable);
+        EXPECT_FALSE (s.saveNewUserPreset ("Mine", std::shared_ptr<juce::XmlElement> (xml (stateText ("m")))));
+        EXPECT_EQ (s.userPresetFileProblem, "cannot be read (this user may not read it) and is left untouched");
+    }
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_EQ (bytesOf (file), before);
+}
+
+// A model without preset file options (an application name) has no preset file: it never takes the home folder,
+// or a hidden folder in it, for one.
+TEST_F (PresetsTest, AModelWithoutPresetFileOptionsHasNoPresetFile)
+{
+    SoundSettings s;
+    ASSERT_TRUE (s.userPresetFileOptions.applicationName.isEmpty());
+    EXPECT_EQ (UserPresetFile::fileOf (s.userPresetFileOptions), juce::File());
+    EXPECT_TRUE (s.reloadUserPresets());
+    EXPECT_TRUE (s.presets.empty());
+
+    logger().clear();
+    EXPECT_FALSE (s.saveNewUserPreset ("Mine", std::shared_ptr<juce::XmlElement> (xml (stateText ("m")))));
+    EXPECT_EQ (s.userPresetFileProblem, "could not be written: the model has no preset file");
+    EXPECT_FALSE (s.userPresetFileUnreadable);
+    EXPECT_EQ (logger().countStartingWith ("WARNING: "), 1);
+    EXPECT_TRUE (zarvo::test::testHome().isDirectory());
 }

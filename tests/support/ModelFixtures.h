@@ -31,12 +31,14 @@ inline std::shared_ptr<PresetSetting> makePreset (const juce::String& name,
 // The drive value that preset `preset` of fixture model `model` sets.
 inline float fixtureDrive (int model, int preset) { return (float) (model * 10 + preset + 1) / 100.0f; }
 
-// A model named `name` with `numPresets` presets; preset k sets drive to fixtureDrive (modelIndex, k) and input,
-// output and bass to 0.1, 0.9 and 0.2.
+// A model named "Fixture <modelIndex>" with `numPresets` presets; preset k sets drive to fixtureDrive (modelIndex, k)
+// and input, output and bass to 0.1, 0.9 and 0.2. Like a real model it has a user preset file of its own, beside
+// the settings file in the test's home folder.
 inline std::shared_ptr<SoundSettings> makeFixtureModel (int modelIndex, int numPresets)
 {
     auto model = std::make_shared<SoundSettings>();
     model->name = "Fixture " + juce::String (modelIndex);
+    model->userPresetFileOptions = SoundSettings::makeUserPresetFileOptions (model->name);
     model->maxMinSettings[1] = { -20.0f - (float) modelIndex, 20.0f + (float) modelIndex };
     for (int k = 0; k < numPresets; ++k)
         model->presets.push_back (makePreset ("Preset " + juce::String (k),

@@ -738,7 +738,7 @@ TEST_F (AmpTopBarTest, ADamagedPresetFileIsSaidOnceWhenListedAndLeftToTheByteByS
         bar->updatePresetList();
         ASSERT_EQ (titles(), "Presets not read");
         EXPECT_EQ (shownBoxes[0].getMessage(), "The user presets of " + model (0).name + " are not listed: " + file.getFullPathName()
-                                                   + " cannot be read (it is damaged, or it is not a preset file) and is left "
+                                                   + " cannot be read (" + damage.cause + ") and is left "
                                                      "untouched. SAVE and DELETE leave it alone until it can be read.");
 
         saveAs ("New");
