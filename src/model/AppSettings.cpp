@@ -65,6 +65,15 @@ SharedSettingsFile* AppSettings::getUserSettings()
     if (userSettings == nullptr)
     {
         userSettings = std::make_unique<SharedSettingsFile> (getStorageOptions(), juce::StringArray { lastIRFileKey });
+
+        // In the standalone application, its own settings object says this where the user sees it.
+        if (! userSettings->isReadable() && ! juce::JUCEApplicationBase::isStandaloneApp())
+        {
+            const auto& copy = userSettings->getKeptCopy();
+            juce::Logger::writeToLog ("WARNING: the settings file " + userSettings->getFile().getFullPathName() + " could not be read ("
+                                      + userSettings->getProblemAtOpening() + "): the last impulse-response file is not known"
+                                      + (copy != juce::File() ? "; its contents are kept in " + copy.getFullPathName() : juce::String()));
+        }
         userSettings->onWriteFailed = [this] (const FileSaveResult& result) {
             lastFailure = result;
             juce::Logger::writeToLog ("WARNING: the settings file " + getStorageOptions().getDefaultFile().getFullPathName()

@@ -2,13 +2,62 @@
 
 #include "model/PropertiesFileContents.h"
 
-SharedSettingsFile::SharedSettingsFile (const Options& fileOptionsToUse, const juce::StringArray& keys)
-    : juce::PropertiesFile (fileOptionsToUse), fileOptions (fileOptionsToUse), ownedKeys (keys)
+#include <cerrno>
+#include <cstring>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
+namespace
 {
-    // The framework has read the file as far as it could; what counts is the strict reading, which sets every
-    // value (or none) as they are on disk.
-    const auto onDisk = PropertiesFileContents::read (getFile(), fileOptions.ignoreCaseOfKeyNames);
+enum class Claim
+{
+    claimed, // made, empty and private, for this program to fill
+    taken,   // something is there already
+    failed   // see errno
+};
+
+// Makes a new file at `path` unless anything is there: two programs never claim one name.
+Claim claimNewFile (const juce::File& path)
+{
+   #if JUCE_WINDOWS
+    if (path.exists())
+        return Claim::taken;
+    return path.create().wasOk() ? Claim::claimed : Claim::failed;
+   #else
+    const int fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? Claim::taken : Claim::failed;
+    ::close (fd);
+    return Claim::claimed;
+   #endif
+}
+
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+} // namespace
+
+SharedSettingsFile::SharedSettingsFile (const Options& fileOptionsToUse, const juce::StringArray& keys)
+    // The framework's class is given no file, so it never opens one: it would read whatever stands there, a pipe
+    // too (waiting for a writer that never comes), and read a damaged file in part.
+    : juce::PropertiesFile (juce::File(), fileOptionsToUse),
+      fileOptions (fileOptionsToUse),
+      ownedKeys (keys),
+      file (fileOptionsToUse.getDefaultFile())
+{
+    const auto onDisk = PropertiesFileContents::read (file, fileOptions.ignoreCaseOfKeyNames);
     readable = onDisk.isReadable();
+    mayReplaceUnreadable = ! readable;
+    if (! readable)
+    {
+        problemAtOpening = onDisk.describeProblem ("a settings file");
+        keepCopyOf (onDisk);
+    }
+
     setValuesAsSaved ([this, &onDisk] {
         getAllProperties() = onDisk.values;
     });
@@ -60,26 +109,96 @@ bool SharedSettingsFile::saveOwnKeys()
         return false;
     };
 
-    // Another program's save to the file finishes before this one reads it.
-    const SharedFileLock saving (getFile());
-    if (! saving.isLocked())
-        return failed (FileSaveResult::failure (FileSaveResult::Problem::busy, getFile()));
+    // The folder first: the lock between programs may need it, and a folder that cannot be made is the cause.
+    if (const auto folder = PropertiesFileContents::makeFolderFor (file); ! folder.succeeded())
+        return failed (folder);
 
-    // The file as it is now; one that cannot be read is written over with this owner's keys.
-    auto onDisk = PropertiesFileContents::read (getFile(), fileOptions.ignoreCaseOfKeyNames).values;
+    // Another program's save to the file finishes before this one reads it.
+    const SharedFileLock saving (file);
+    if (! saving.isLocked())
+        return failed (FileSaveResult::failure (FileSaveResult::Problem::busy, file));
+
+    // The file as it is now. One that cannot be read holds the other owners' keys too, as far as anyone knows:
+    // it is written over only when it was unreadable from the start and its bytes are kept in a copy beside it.
+    const auto onDisk = PropertiesFileContents::read (file, fileOptions.ignoreCaseOfKeyNames);
+    if (! onDisk.isReadable())
+    {
+        if (onDisk.problem == PropertiesFileContents::Problem::notAFile)
+            return failed (FileSaveResult::failure (FileSaveResult::Problem::notAFile, file));
+        if (! mayReplaceUnreadable)
+            return failed (FileSaveResult::failure (FileSaveResult::Problem::unreadable, file, onDisk.error));
+        if (! keepCopyOf (onDisk))
+            return failed (FileSaveResult::failure (FileSaveResult::Problem::unreadable, file, copyError));
+    }
+
+    auto values = onDisk.values;
     for (const auto& key : ownedKeys)
     {
         if (containsKey (key))
-            onDisk.set (key, getValue (key));
+            values.set (key, getValue (key));
         else
-            onDisk.remove (juce::StringRef (key));
+            values.remove (juce::StringRef (key));
     }
 
-    if (const auto written = PropertiesFileContents::write (getFile(), onDisk); ! written.succeeded())
+    if (const auto written = PropertiesFileContents::write (file, values); ! written.succeeded())
         return failed (written);
 
+    // The file is this owner's reading of it now: should it go bad later, it is no longer one it found so.
+    mayReplaceUnreadable = false;
     changed.store (false);
     return true;
+}
+
+bool SharedSettingsFile::keepCopyOf (const PropertiesFileContents& unreadable)
+{
+    // Nothing was read (a folder in its place, a file the user may not read): there are no bytes to keep.
+    if (unreadable.problem != PropertiesFileContents::Problem::notWhole && unreadable.problem != PropertiesFileContents::Problem::empty)
+    {
+        copyError = unreadable.error;
+        return false;
+    }
+
+    // Names that say what the copy is, beside the file: the first that is free, or one that holds these very
+    // bytes already (kept at an earlier start, or by the other owner of the file). A kept copy is never written
+    // over.
+    for (int number = 1; number <= maxKeptCopies; ++number)
+    {
+        const auto copy = file.getSiblingFile (file.getFileName() + ".damaged" + (number > 1 ? "-" + juce::String (number) : juce::String()));
+        switch (claimNewFile (copy))
+        {
+            case Claim::taken:
+            {
+                juce::MemoryBlock held;
+                int error = 0;
+                if (PropertiesFileContents::readPlainFile (copy, held, error) == PropertiesFileContents::Problem::none
+                    && sameBytes (held, unreadable.bytesNotRead))
+                {
+                    keptCopy = copy;
+                    return true;
+                }
+                continue;
+            }
+            case Claim::claimed:
+            {
+                const auto& bytes = unreadable.bytesNotRead;
+                const auto written = FileSaving::replaceContents (copy, bytes.getData(), bytes.getSize());
+                if (written.succeeded())
+                {
+                    keptCopy = copy;
+                    return true;
+                }
+                copy.deleteFile();
+                copyError = written.error != 0 ? written.error : EIO;
+                return false;
+            }
+            case Claim::failed:
+                copyError = errno;
+                return false;
+        }
+    }
+
+    copyError = EEXIST;
+    return false;
 }
 
 void SharedSettingsFile::setValuesAsSaved (const std::function<void()>& setValues)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileSaving.h"
+#include "model/PropertiesFileContents.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <atomic>
@@ -15,16 +16,29 @@
 // object is destroyed; an object without changes writes nothing.
 //
 // The file is read only when it is one whole XML document (see PropertiesFileContents): a damaged one, which
-// the framework would read in part, leaves the object empty and isReadable false. Such a file is written over
-// by the first save (the values read in part might be anything).
+// the framework would read in part, leaves the object empty and isReadable false. Its bytes are then kept in a
+// copy beside it ("<name>.damaged", "<name>.damaged-2", ...: a copy holding the same bytes is used again, an
+// earlier one never written over), and only then may a save write a new file over it. A file that was read at
+// opening (or written since) and cannot be read at a save is not written over: that save fails, and so does one
+// whose unreadable file could not be kept (nothing could be read of it, or the copy could not be made).
+// Only a plain file is ever opened: not a pipe or a device put in its place.
 class SharedSettingsFile : public juce::PropertiesFile
 {
 public:
     SharedSettingsFile (const Options& fileOptionsToUse, const juce::StringArray& ownedKeys);
     ~SharedSettingsFile() override;
 
+    // The settings file (the framework's base class holds none, so that it never opens it itself).
+    const juce::File& getFile() const noexcept { return file; }
+
     // False when a file was there at opening and could not be read.
     bool isReadable() const noexcept { return readable; }
+    // Why it could not be read at opening, to follow "could not be read: ".
+    const juce::String& getProblemAtOpening() const noexcept { return problemAtOpening; }
+    // Where the bytes of the file that could not be read are kept; none when nothing could be kept.
+    const juce::File& getKeptCopy() const noexcept { return keptCopy; }
+
+    static constexpr int maxKeptCopies = 100;
 
     // Merges the owned keys into the file as it is now. Returns false when the file could not be written.
     bool saveOwnKeys();
@@ -53,11 +67,21 @@ private:
         SharedSettingsFile& owner;
     };
 
+    // Keeps the bytes of the unreadable file in a copy beside it (keptCopy); false when it cannot (copyError).
+    bool keepCopyOf (const PropertiesFileContents& unreadable);
+
     const Options fileOptions;
     const juce::StringArray ownedKeys;
+    const juce::File file;
     std::atomic<bool> changed { false };
     bool takingAsSaved = false;
     bool readable = true;
+    // Whether a save may write over a file it finds unreadable (after keeping a copy of it): only while the file
+    // has been unreadable since it was opened.
+    bool mayReplaceUnreadable = false;
+    juce::String problemAtOpening;
+    juce::File keptCopy;
+    int copyError = 0;
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedSettingsFile)

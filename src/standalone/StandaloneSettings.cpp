@@ -28,11 +28,23 @@ SharedSettingsFile* StandaloneSettings::getUserSettings()
         if (unreadableAtStart)
         {
             const auto path = options.getDefaultFile().getFullPathName();
-            reportOnce (reportedUnreadable,
-                        "could not be read: starting with default settings (the file stays as it is until a setting changes)",
-                        "Settings not read",
-                        "The settings file " + path + " could not be read (it is damaged, or it is no settings file). "
-                        "The application starts with default settings; the file stays as it is until a setting changes.");
+            const auto cause = userSettings->getProblemAtOpening();
+            const auto& copy = userSettings->getKeptCopy();
+            if (copy != juce::File())
+                reportOnce (reportedUnreadable,
+                            "could not be read (" + cause + "): starting with default settings; its contents are kept in "
+                                + copy.getFullPathName() + " (the file stays as it is until a setting changes)",
+                            "Settings not read",
+                            "The settings file " + path + " could not be read (" + cause + "). "
+                            "The application starts with default settings.\n\nIts contents are kept in "
+                            + copy.getFullPathName() + ". The file itself stays as it is until a setting changes; "
+                            "then a new one is written.");
+            else
+                reportOnce (reportedUnreadable,
+                            "could not be read (" + cause + "): starting with default settings (the file stays as it is)",
+                            "Settings not read",
+                            "The settings file " + path + " could not be read (" + cause + "). "
+                            "The application starts with default settings; the file stays as it is.");
         }
 
         userSettings->onWriteFailed = [this] (const FileSaveResult& result) { reportWriteFailure (result); };

@@ -3,9 +3,14 @@
 #include "model/AppSettings.h"
 #include "model/FileSaving.h"
 #include "support/TestEnvironment.h"
+#include "support/UnprivilegedUser.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,4 +261,257 @@ TEST_F (StandaloneSettingsTest, ASettingsFileThatIsALinkIsWrittenThroughIt)
     EXPECT_EQ (reread.getValue (AppSettings::lastIRFileKey), "/music/cab.wav");
     EXPECT_TRUE (shown.isEmpty());
     elsewhere.getParentDirectory().deleteRecursively();
+}
+
+namespace
+{
+juce::String onDisk (const juce::String& key)
+{
+    auto options = AppSettings::getStorageOptions();
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile file (settingsFile(), options);
+    return file.getValue (key, "<absent>");
+}
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE (FileSaving::replaceContents (file, bytes.data(), bytes.size()).succeeded());
+}
+} // namespace
+
+// A whole file followed by NUL bytes or white space (a write cut off by a crash, an interrupted save of an older
+// build) is read: every key stays, the other owner's too, through the application's save.
+TEST_F (StandaloneSettingsTest, AWholeFileWithATailIsReadAndEveryKeyKept)
+{
+    const struct
+    {
+        const char* what;
+        std::string tail;
+    } cases[] = {
+        { "four NUL bytes", std::string (4, '\0') },
+        { "white space and NUL bytes", "\n \t\r\n" + std::string (100, '\0') + " \n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeBytes (settingsFile(), validText.toStdString() + c.tail);
+        shown.clear();
+        logger().clear();
+
+        auto settings = open();
+        EXPECT_FALSE (settings->startedWithoutReadableFile());
+        EXPECT_EQ (settings->getUserSettings()->getIntValue ("windowX"), 40);
+        settings->getUserSettings()->setValue ("windowX", 77);
+        EXPECT_TRUE (settings->saveIfNeeded());
+        settings.reset();
+
+        EXPECT_TRUE (shown.isEmpty()) << shown.joinIntoString ("\n");
+        EXPECT_EQ (warnings(), 0);
+        EXPECT_EQ (onDisk ("windowX"), "77");
+        EXPECT_EQ (onDisk (AppSettings::lastIRFileKey), "/music/cab.wav");
+    }
+}
+
+// A file that cannot be read is kept beside it, under a name that says so, before a save writes a new one, and the
+// box says where. A copy that holds the same bytes is used again; an earlier copy is never written over. The
+// other owner of the file (AppSettings) keeps it the same way.
+TEST_F (StandaloneSettingsTest, AnUnreadableFileIsKeptBesideItBeforeANewOneIsWritten)
+{
+    const auto copy = [] (int number) {
+        return settingsFile().getSiblingFile (settingsFile().getFileName() + ".damaged" + (number > 1 ? "-" + juce::String (number) : ""));
+    };
+    const auto text = validText.toStdString();
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        int copyNumber; // where its bytes are kept
+    } cases[] = {
+        { "cut by three bytes", text.substr (0, text.size() - 3), 1 },
+        { "a line after the root", text + "<VALUE name=\"windowY\" val=\"5\"/>\n", 2 },
+        { "cut by three bytes again", text.substr (0, text.size() - 3), 1 },
+        { "no XML", "windowX=40\n", 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeBytes (settingsFile(), c.bytes);
+        shown.clear();
+
+        auto settings = open();
+        settings->getUserSettings();
+        ASSERT_TRUE (settings->startedWithoutReadableFile());
+        EXPECT_EQ (bytesOf (copy (c.copyNumber)), c.bytes);
+        ASSERT_EQ (shown.size(), 1);
+        EXPECT_TRUE (shown[0].contains (" could not be read (it is damaged, or it is not a settings file)")) << shown[0];
+        EXPECT_TRUE (shown[0].contains ("Its contents are kept in " + copy (c.copyNumber).getFullPathName() + ".")) << shown[0];
+
+        // The first real change writes a new file; the copy stays as it was.
+        settings->getUserSettings()->setValue ("windowX", 12);
+        EXPECT_TRUE (settings->saveIfNeeded());
+        settings.reset();
+        EXPECT_EQ (onDisk ("windowX"), "12");
+        EXPECT_EQ (bytesOf (copy (c.copyNumber)), c.bytes);
+    }
+    EXPECT_EQ (bytesOf (copy (1)), cases[0].bytes);
+    EXPECT_EQ (bytesOf (copy (2)), cases[1].bytes);
+    EXPECT_FALSE (copy (4).exists());
+
+    // AppSettings, in a plug-in, keeps the copy the same way, and says where on the standard error.
+    writeBytes (settingsFile(), cases[1].bytes);
+    logger().clear();
+    const auto chosen = testHome().getChildFile ("kept.wav");
+    ASSERT_TRUE (chosen.create());
+    AppSettings::getInstance()->setLastIRFile (chosen);
+    AppSettings::deleteInstance();
+    EXPECT_EQ (onDisk (AppSettings::lastIRFileKey), chosen.getFullPathName());
+    EXPECT_EQ (bytesOf (copy (2)), cases[1].bytes);
+    EXPECT_FALSE (copy (4).exists());
+    EXPECT_EQ (logger().countStartingWith ("WARNING: the settings file " + settingsFile().getFullPathName() + " could not be read "
+                                           "(it is damaged, or it is not a settings file): the last impulse-response file is not "
+                                           "known; its contents are kept in " + copy (2).getFullPathName()),
+               1);
+}
+
+// A file that was read at start (or written since) and cannot be read when a save comes (damaged meanwhile, or no
+// longer readable for this user) holds the other owner's keys as far as anyone knows: neither owner writes over it
+// with its own keys alone. The save fails and says why.
+TEST_F (StandaloneSettingsTest, AFileReadAtStartThatCannotBeReadAtASaveIsNotWrittenOver)
+{
+    const auto text = validText.toStdString();
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+        const char* reason;
+    } cases[] = {
+        { "damaged meanwhile", [&] { writeBytes (settingsFile(), text.substr (0, text.size() - 3)); }, [] {},
+          "it could not be read just before, and a file that cannot be read is not written over" },
+        { "no longer readable for this user", [] { ::chmod (settingsFile().getFullPathName().toRawUTF8(), 0200); },
+          [] { ::chmod (settingsFile().getFullPathName().toRawUTF8(), 0644); },
+          "it could not be read just before, and a file that cannot be read is not written over (permission denied)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeBytes (settingsFile(), text);
+        shown.clear();
+        logger().clear();
+
+        // The application's settings, after a first save of their own.
+        auto settings = open();
+        settings->getUserSettings()->setValue ("windowX", 1);
+        ASSERT_TRUE (settings->saveIfNeeded());
+        settings->getUserSettings()->setValue ("windowX", 2);
+        auto* shared = AppSettings::getInstance();
+        shared->setLastIRFile (testHome());
+
+        c.make();
+        const auto before = bytesOf (settingsFile());
+        {
+            const ScopedUnprivilegedUser asAUser (settingsFile().getParentDirectory());
+            EXPECT_FALSE (settings->saveIfNeeded());
+            const auto failure = shared->saveIfChanged();
+            ASSERT_TRUE (failure.has_value());
+            EXPECT_EQ (failure->describe(), c.reason);
+        }
+        c.undo();
+        EXPECT_EQ (bytesOf (settingsFile()), before);
+        ASSERT_EQ (shown.size(), 1);
+        EXPECT_EQ (shown[0], "Settings not saved: The settings file " + settingsFile().getFullPathName() + " could not be written: "
+                                 + c.reason + ". It is as it was before; the settings changed since are not kept.");
+
+        settings.reset();
+        AppSettings::deleteInstance();
+        settingsFile().getSiblingFile (settingsFile().getFileName() + ".damaged").deleteFile();
+    }
+}
+
+// Why a file was not read or written is its real cause, not a guess: a file this user may not read, a folder that
+// cannot be created.
+TEST_F (StandaloneSettingsTest, TheUserIsToldTheRealCause)
+{
+    // A file this user may not read: nothing of it can be kept, so it is never written over.
+    writeBytes (settingsFile(), validText.toStdString());
+    ASSERT_EQ (::chmod (settingsFile().getFullPathName().toRawUTF8(), 0), 0);
+    {
+        const ScopedUnprivilegedUser asAUser (settingsFile().getParentDirectory());
+        auto settings = open();
+        settings->getUserSettings();
+        ASSERT_TRUE (settings->startedWithoutReadableFile());
+        settings->getUserSettings()->setValue ("windowX", 12);
+        EXPECT_FALSE (settings->saveIfNeeded());
+        settings.reset();
+    }
+    ASSERT_EQ (::chmod (settingsFile().getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ (shown.size(), 2);
+    EXPECT_EQ (shown[0], "Settings not read: The settings file " + settingsFile().getFullPathName() + " could not be read (this user "
+                         "may not read it). The application starts with default settings; the file stays as it is.");
+    EXPECT_TRUE (shown[1].startsWith ("Settings not saved: The settings file " + settingsFile().getFullPathName() + " could not be written: "
+                                      "it could not be read just before, and a file that cannot be read is not written over")) << shown[1];
+    EXPECT_EQ (bytesOf (settingsFile()), validText.toStdString());
+
+    // A settings folder this user may not create.
+    settingsFile().getParentDirectory().deleteRecursively();
+    shown.clear();
+    ASSERT_EQ (::chmod (settingsFile().getParentDirectory().getParentDirectory().getFullPathName().toRawUTF8(), 0555), 0);
+    {
+        const ScopedUnprivilegedUser asAUser;
+        auto settings = open();
+        settings->getUserSettings()->setValue ("windowX", 12);
+        EXPECT_FALSE (settings->startedWithoutReadableFile());
+        EXPECT_FALSE (settings->saveIfNeeded());
+        settings.reset();
+    }
+    ::chmod (settingsFile().getParentDirectory().getParentDirectory().getFullPathName().toRawUTF8(), 0755);
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_EQ (shown[0], "Settings not saved: The settings file " + settingsFile().getFullPathName() + " could not be written: its folder "
+                         "could not be created (permission denied). It is as it was before; the settings changed since are not kept.");
+    EXPECT_FALSE (settingsFile().getParentDirectory().exists());
+    settingsFile().getParentDirectory().createDirectory();
+}
+
+// A pipe in the file's place (or a device) is never opened: opening it waits for a writer that never comes, and the
+// application would hang before its window opened.
+TEST_F (StandaloneSettingsTest, APipeInTheFilesPlaceIsNeverOpened)
+{
+    ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0644), 0);
+
+    std::atomic<bool> done { false };
+    std::thread opening ([this, &done] {
+        auto settings = open();
+        settings->getUserSettings()->setValue ("windowX", 12);
+        settings->saveIfNeeded();
+        AppSettings::getInstance()->getLastIRFile();
+        AppSettings::deleteInstance();
+        done = true;
+    });
+
+    for (int waited = 0; waited < 5000 && ! done; waited += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_TRUE (done.load()) << "the settings were still opening the pipe after 5 s";
+    if (! done)
+    {
+        // Whatever waits for a writer gets one that writes nothing, so the test ends.
+        for (int i = 0; i < 100 && ! done; ++i)
+        {
+            const int fd = ::open (settingsFile().getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close (fd);
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+    }
+    opening.join();
+
+    struct stat info {};
+    ASSERT_EQ (::stat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    ASSERT_EQ (shown.size(), 2) << shown.joinIntoString ("\n");
+    EXPECT_TRUE (shown[0].startsWith ("Settings not read: ")) << shown[0];
+    EXPECT_TRUE (shown[1].contains ("could not be written: there is no plain file but something else in its place")) << shown[1];
+    settingsFile().deleteFile();
 }
