@@ -4,13 +4,6 @@
 #include "model/FileSaving.h"
 #include "model/ZarvoConstants.h"
 
-FileSaveResult saveProcessorState (juce::AudioProcessor& processor, const juce::File& file)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return FileSaving::replaceContents (file, state.getData(), state.getSize());
-}
-
 namespace
 {
 // The framework's window. Its close button, and on Linux the desktop's request to close it, ask the application
@@ -28,52 +21,21 @@ public:
             juce::StandaloneFilterWindow::closeButtonPressed();
     }
 
-    // The wrapper's "Options" menu, item for item, but a state saved to a file is written whole or not at all:
-    // the wrapper's own save goes through the framework's stream, which reports a write the disk cut short as
-    // done, and renames the cut file over the one the user chose.
+    // The wrapper's "Options" menu, item for item; the state files are saved and loaded by our own code (see
+    // StandaloneOptionsMenu).
     void buttonClicked (juce::Button*) override
     {
-        juce::PopupMenu m;
-        m.addItem (1, TRANS ("Audio/MIDI Settings..."));
-        m.addSeparator();
-        m.addItem (2, TRANS ("Save current state..."));
-        m.addItem (3, TRANS ("Load a saved state..."));
-        m.addSeparator();
-        m.addItem (4, TRANS ("Reset to default state"));
-        m.showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (menuChosen, this));
+        StandaloneOptionsMenu::build().showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (menuChosen, this));
     }
 
 private:
     static void menuChosen (int result, ZarvoStandaloneWindow* window)
     {
-        if (window == nullptr || result == 0)
-            return;
-        if (result == 2)
-            window->askUserToSaveState();
-        else
+        if (window != nullptr && result != 0 && ! window->optionsMenu.handle (result))
             window->handleMenuResult (result);
     }
 
-    void askUserToSaveState()
-    {
-        auto& holder = *pluginHolder;
-        holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), holder.getLastFile(),
-                                                                       juce::StandalonePluginHolder::getFilePatterns ({}));
-        const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                         | juce::FileBrowserComponent::warnAboutOverwriting;
-
-        holder.stateFileChooser->launchAsync (chooserFlags, [&holder] (const juce::FileChooser& chooser) {
-            if (chooser.getResult() == juce::File() || holder.processor == nullptr)
-                return;
-
-            holder.setLastFile (chooser);
-            const auto saved = saveProcessorState (*holder.processor, chooser.getResult());
-            if (! saved.succeeded())
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
-                                                        TRANS ("Couldn't write to the specified file!") + "\n("
-                                                            + saved.describe() + ")");
-        });
-    }
+    StandaloneOptionsMenu optionsMenu { [this] { return pluginHolder->processor.get(); }, pluginHolder->settings.get() };
 };
 
 void requestQuitOfRunningApplication()

@@ -3,6 +3,7 @@
 #include "lookandfeel/OwnedLookAndFeel.h"
 #include "model/FileSaving.h"
 #include "standalone/QuitSignals.h"
+#include "standalone/StandaloneOptionsMenu.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneWindowLookAndFeel.h"
 
@@ -74,6 +75,3 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZarvoStandaloneApp)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvoStandaloneApp)
 };
-
-// Writes the processor's state to a file as the options menu's "Save current state..." does: whole or not at all.
-FileSaveResult saveProcessorState (juce::AudioProcessor& processor, const juce::File& file);

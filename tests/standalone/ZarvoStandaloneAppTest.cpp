@@ -108,37 +108,59 @@ TEST (ZarvoStandaloneApp, QuitsAtOnceWhenNoWindowIsOpenModally)
 }
 
 // A settings file that cannot be written is shown before the quit, which waits for the box to be closed; a
-// second quit says nothing new. The file stays as it was.
+// second quit says nothing new. The file stays as it was. The application's own keys and AppSettings' key (the
+// last impulse-response file) are saved on separate paths: each of them, alone, brings the box and the wait.
 TEST (ZarvoStandaloneApp, AQuitShowsASettingsFileThatCannotBeWrittenAndWaitsForTheBox)
 {
     AppSettings::deleteInstance();
     const auto file = AppSettings::getStorageOptions().getDefaultFile();
     const auto folder = file.getParentDirectory();
     folder.createDirectory();
-    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"windowX\" val=\"40\"/>\n</PROPERTIES>\n"));
-    const auto before = file.loadFileAsString();
-
+    const auto lostImpulseResponse = "WARNING: the settings file " + file.getFullPathName()
+                                     + " could not be written: the file or its folder is read-only: the last impulse-response file is not kept";
+    const struct
     {
-        ScopedApp app;
-        app->getSettings().getUserSettings()->setValue ("windowX", 41);
-        AppSettings::getInstance()->setLastIRFile (folder);
-        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+        const char* what;
+        bool windowKeys;
+        bool impulseResponse;
+    } cases[] = {
+        { "the window's keys and the impulse-response file", true, true },
+        { "the window's keys alone", true, false },
+        { "the impulse-response file alone", false, true },
+    };
 
-        app->systemRequestedQuit();
-        pumpMessages (20);
-        EXPECT_EQ (app->quits, 0);
-        ASSERT_EQ (app->problemsShown.size(), 1);
-        EXPECT_TRUE (app->problemsShown[0].startsWith ("Settings not saved: The settings file " + file.getFullPathName()
-                                                       + " could not be written: the file or its folder is read-only."));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"windowX\" val=\"40\"/>\n</PROPERTIES>\n"));
+        const auto before = file.loadFileAsString();
+        logger().clear();
+        {
+            ScopedApp app;
+            app->getSettings().getUserSettings();
+            if (c.windowKeys)
+                app->getSettings().getUserSettings()->setValue ("windowX", 41);
+            if (c.impulseResponse)
+                AppSettings::getInstance()->setLastIRFile (folder);
+            ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
 
-        app->closeProblemBox();
-        ASSERT_TRUE (pumpUntil ([&] { return app->quits > 0; }, 2000));
-        EXPECT_EQ (app->quits, 1);
-        EXPECT_EQ (app->problemsShown.size(), 1);
-        AppSettings::deleteInstance();
+            app->systemRequestedQuit();
+            pumpMessages (20);
+            EXPECT_EQ (app->quits, 0);
+            ASSERT_EQ (app->problemsShown.size(), 1);
+            EXPECT_TRUE (app->problemsShown[0].startsWith ("Settings not saved: The settings file " + file.getFullPathName()
+                                                           + " could not be written: the file or its folder is read-only."));
+            EXPECT_EQ (logger().countStartingWith (lostImpulseResponse), c.impulseResponse ? 1 : 0);
+
+            app->closeProblemBox();
+            ASSERT_TRUE (pumpUntil ([&] { return app->quits > 0; }, 2000));
+            EXPECT_EQ (app->quits, 1);
+            EXPECT_EQ (app->problemsShown.size(), 1);
+            AppSettings::deleteInstance();
+        }
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        EXPECT_EQ (file.loadFileAsString(), before);
     }
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    EXPECT_EQ (file.loadFileAsString(), before);
     file.deleteFile();
 }
 
@@ -163,6 +185,161 @@ TEST (ZarvoStandaloneApp, ASavedStateFileIsWholeOrAsItWas)
     }
     EXPECT_EQ (file.loadFileAsString(), "an older state");
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+namespace
+{
+// The options menu as the window shows it, over a real processor and a settings store, with the file choosers
+// answered and the failures collected ("title: message").
+class OptionsMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        menu.askForFile = [this] (bool toSave, const juce::File& start, std::function<void (const juce::File&)> chosen) {
+            asked.add (juce::String (toSave ? "save from " : "open from ") + start.getFullPathName());
+            chosen (answer);
+        };
+        menu.showFailure = [this] (const juce::String& title, const juce::String& message) { failures.add (title + ": " + message); };
+    }
+
+    // Chooses the item with this text in the menu, the chooser answering `file`.
+    void choose (const juce::String& itemText, const juce::File& file)
+    {
+        int item = 0;
+        const auto options = StandaloneOptionsMenu::build();
+        for (juce::PopupMenu::MenuItemIterator it (options); it.next();)
+            if (it.getItem().text == itemText)
+                item = it.getItem().itemID;
+        ASSERT_NE (item, 0) << itemText;
+
+        answer = file;
+        EXPECT_TRUE (menu.handle (item));
+        pumpMessages (5);
+    }
+
+    std::string stateNow()
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return std::string (static_cast<const char*> (state.getData()), state.getSize());
+    }
+
+    ZarvoAudioProcessor processor;
+    juce::PropertySet settings;
+    StandaloneOptionsMenu menu { [this] { return &processor; }, &settings };
+    juce::File answer;
+    juce::StringArray asked;
+    juce::StringArray failures;
+};
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE (FileSaving::replaceContents (file, bytes.data(), bytes.size()).succeeded());
+}
+} // namespace
+
+TEST_F (OptionsMenuTest, TheMenuHasTheWrappersItemsAndLeavesTheWindowsOwnToIt)
+{
+    juce::StringArray items;
+    const auto options = StandaloneOptionsMenu::build();
+    for (juce::PopupMenu::MenuItemIterator it (options); it.next();)
+        if (! it.getItem().isSeparator)
+            items.add (juce::String (it.getItem().itemID) + " " + it.getItem().text);
+    EXPECT_EQ (items.joinIntoString (" | "),
+               "1 Audio/MIDI Settings... | 2 Save current state... | 3 Load a saved state... | 4 Reset to default state");
+    EXPECT_FALSE (menu.handle (StandaloneOptionsMenu::audioSettings));
+    EXPECT_FALSE (menu.handle (StandaloneOptionsMenu::resetState));
+    EXPECT_TRUE (asked.isEmpty());
+}
+
+// "Save current state...": the state lands whole in the chosen file, which is remembered; on a full disk the file
+// stays as it was and the wrapper's words say so, with the reason.
+TEST_F (OptionsMenuTest, SaveCurrentStateWritesTheStateWholeOrLeavesTheFile)
+{
+    const auto file = testHome().getChildFile ("states/through the menu.state");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    choose ("Save current state...", file);
+    EXPECT_EQ (asked.joinIntoString (" | "), "save from " + juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), stateNow());
+    EXPECT_EQ (settings.getValue (StandaloneOptionsMenu::lastFileKey), file.getFullPathName());
+    EXPECT_TRUE (failures.isEmpty());
+
+    // Cancelled: nothing is written or remembered.
+    choose ("Save current state...", juce::File());
+    EXPECT_EQ (asked[1], "save from " + file.getFullPathName());
+    EXPECT_EQ (settings.getValue (StandaloneOptionsMenu::lastFileKey), file.getFullPathName());
+
+    ASSERT_TRUE (file.replaceWithText ("an older state"));
+    {
+        const FileSaving::ScopedSpaceLimit full ((long long) stateNow().size() / 2);
+        choose ("Save current state...", file);
+    }
+    EXPECT_EQ (file.loadFileAsString(), "an older state");
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (failures.joinIntoString (" | "), "Error whilst saving: Couldn't write to the specified file!\n(the disk is full)");
+}
+
+// "Load a saved state...": a file that holds no whole state of this program (cut short, empty, another program's,
+// no state at all, damaged) changes nothing, is said in the wrapper's words with the reason, and is not
+// remembered; a whole state is loaded and remembered.
+TEST_F (OptionsMenuTest, LoadASavedStateLoadsOnlyAWholeStateOfThisProgram)
+{
+    const auto good = testHome().getChildFile ("states/good.state");
+    ASSERT_TRUE (good.getParentDirectory().createDirectory());
+    parameterOf (processor, ZarvoIds::drive).setValueNotifyingHost (0.7f);
+    choose ("Save current state...", good);
+    parameterOf (processor, ZarvoIds::drive).setValueNotifyingHost (0.2f);
+    pumpMessages (5);
+    ASSERT_TRUE (failures.isEmpty());
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (good.loadFileAsData (saved));
+    const std::string whole (static_cast<const char*> (saved.getData()), saved.getSize());
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OtherPluginState"), foreign);
+    auto damaged = whole;
+    damaged[damaged.find ("/>")] = ' ';
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        { "cut short", whole.substr (0, whole.size() / 2), "it is cut short" },
+        { "empty", std::string(), "it is empty" },
+        { "another program's state", std::string (static_cast<const char*> (foreign.getData()), foreign.getSize()),
+          "it holds no state saved by this program" },
+        { "no state at all", "some notes\n", "it holds no state saved by this program" },
+        { "damaged", damaged, "it is damaged" },
+    };
+
+    const auto bad = testHome().getChildFile ("states/bad.state");
+    const auto stateBefore = stateNow();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeBytes (bad, c.bytes);
+        failures.clear();
+        choose ("Load a saved state...", bad);
+        EXPECT_EQ (failures.joinIntoString (" | "), juce::String ("Error whilst loading: Couldn't read from the specified file!\n(") + c.reason + ")");
+        EXPECT_EQ (settings.getValue (StandaloneOptionsMenu::lastFileKey), good.getFullPathName());
+        EXPECT_FALSE (processor.ampModelList.stateRestored.load());
+        EXPECT_EQ (stateNow(), stateBefore);
+    }
+    EXPECT_EQ (asked.size(), 1 + (int) std::size (cases));
+    EXPECT_EQ (asked[asked.size() - 1], "open from " + good.getFullPathName());
+
+    failures.clear();
+    choose ("Load a saved state...", good);
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString (" | ");
+    EXPECT_NEAR (parameterValue (processor, ZarvoIds::drive), 0.7f, 1e-6f);
+    EXPECT_TRUE (processor.ampModelList.stateRestored.load());
+    EXPECT_EQ (settings.getValue (StandaloneOptionsMenu::lastFileKey), good.getFullPathName());
 }
 
 namespace
