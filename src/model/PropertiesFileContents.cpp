@@ -238,7 +238,7 @@ juce::String PropertiesFileContents::describeProblem (const juce::String& whatIt
         case Problem::none:         return "it was read";
         case Problem::notPermitted: return "this user may not read it";
         case Problem::readError:    return "the system failed to read it: " + juce::String (std::strerror (error)).toLowerCase();
-        case Problem::notAFile:
+        case Problem::notAFile:     return "there is no plain file but something else in its place";
         case Problem::empty:
         case Problem::notWhole:     break;
     }

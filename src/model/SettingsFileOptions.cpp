@@ -18,8 +18,9 @@ juce::PropertiesFile::Options makeZarvoFileOptions (const juce::String& filename
 
    #if JUCE_LINUX || JUCE_BSD
     // Left empty, the folder would be a hidden one directly in the home folder. Like on Windows, the files
-    // belong in a folder named after the application inside the user's application-data folder
-    // (the XDG configuration folder, normally ~/.config).
+    // belong in a folder named after the application inside the user's application-data folder: ~/.config as
+    // the framework gives it (it does not read $XDG_CONFIG_HOME, only an XDG_CONFIG_HOME line in
+    // ~/.config/user-dirs.dirs, which normally has none).
     options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                              .getChildFile (options.applicationName)
                              .getFullPathName();

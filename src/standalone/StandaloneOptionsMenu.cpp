@@ -48,8 +48,6 @@ juce::String loadProcessorState (juce::AudioProcessor& processor, const juce::Fi
     juce::MemoryBlock data;
     int error = 0;
     const auto read = PropertiesFileContents::readPlainFile (file, data, error);
-    if (read == PropertiesFileContents::Problem::notAFile)
-        return "there is no plain file but something else in its place";
     if (read != PropertiesFileContents::Problem::none)
     {
         PropertiesFileContents contents;

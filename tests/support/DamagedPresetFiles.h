@@ -72,7 +72,7 @@ inline std::vector<PresetFileDamage> damagedPresetFiles (const juce::File& file)
         { "a folder", [file] {
               file.deleteFile();
               file.getChildFile ("inside").create();
-          } },
+          }, "there is no plain file but something else in its place" },
     };
 }
 } // namespace zarvo::test
