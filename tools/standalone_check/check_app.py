@@ -26,14 +26,15 @@
    not read" names the file and says it is left untouched. Once it is closed, a typed SAVE brings the box "Presets
    not saved" saying the file cannot be read; the preset choice shows what it showed, the file is byte for byte as
    it was, also after a clean quit. The file is mended again afterwards.
-6. The settings file followed by four NUL bytes (a write cut off by a crash): read without a box; after a moved
-   window and a quit every key is still there, the other owner's impulse-response file too, and the new position.
-7. The settings file cut by three bytes: the box "Settings not read" appears at start and a click on its OK closes
+   The settings file is followed by four NUL bytes meanwhile (a write cut off by a crash): it is read without a
+   box or a warning; after the window is moved and closed every key is still there, the other owner's
+   impulse-response file too, and the new position.
+6. The settings file cut by three bytes: the box "Settings not read" appears at start and a click on its OK closes
    it; its bytes are kept beside it ("<file>.damaged"), which the warning on the standard error names as the box
    does; the application shows default settings (centred, the editor as on a first start), has said so once, and
    quits on SIGTERM leaving the file as it was. Started again, the box closed with Return, the window moved and
    closed: a new settings file is written, and the one copy still holds the cut bytes.
-8. A folder where the settings file belongs: the same box appears, and SIGINT (Ctrl+C) with it still open quits
+7. A folder where the settings file belongs: the same box appears, and SIGINT (Ctrl+C) with it still open quits
    within a second (the box closes as cancelled); one warning, the folder left as it was.
 
 Every box's picture lands in FOLDER; a box must lie wholly on the screen and over the application's window.
@@ -532,6 +533,12 @@ def main():
                  "AmpNr %s" % saved_model_index(settings)):
             intact = file_bytes(preset_file)
             damaged = intact.replace(b"</Preset>", b"</Preset", 1)
+            # The settings file, meanwhile, is followed by four NUL bytes, as a write cut off by a crash leaves it:
+            # it is read (no settings box, no warning), and every key stays through a moved window and a quit, the
+            # other owner's (the impulse-response file) too.
+            kept_keys = read_settings(settings) or {}
+            with open(settings, "ab") as f:
+                f.write(b"\0" * 4)
             check(damaged != intact, "damaged presets: a '>' is taken from a \"</Preset>\" end tag")
             with open(preset_file, "wb") as f:
                 f.write(damaged)
@@ -563,38 +570,25 @@ def main():
                           "%.3f %% differ" % (share * 100))
                     check(not xw.find_windows("^Presets not read$"), "damaged presets: the file is said unreadable once")
                     check(file_bytes(preset_file) == damaged, "damaged presets: SAVE leaves the file byte for byte as it was")
+                    check(not xw.find_windows("^Settings not read$"), "NUL tail: the settings file is read (no box)")
 
+                    xw.run("xdotool", "windowmove", window, "220", "140")
+                    time.sleep(0.5)
                     check(xw.request_close(window), "damaged presets: the close request is sent")
                     checks.quits(app, "damaged presets: the application quits cleanly", EXIT_LIMIT)
                     quiet_stderr(app, "damaged presets", 0)
                 check(file_bytes(preset_file) == damaged, "damaged presets: the file is byte for byte as it was after the quit")
+                stored = read_settings(settings) or {}
+                check(set(kept_keys) <= set(stored) and stored.get("zarvoLastIRFile") == other_ir,
+                      "NUL tail: every key is kept, the other owner's too", "%s, then %s" % (sorted(kept_keys), sorted(stored)))
+                check((stored.get("windowX"), stored.get("windowY")) == ("220", "140"),
+                      "NUL tail: the moved window's position is saved",
+                      "windowX %s windowY %s" % (stored.get("windowX"), stored.get("windowY")))
             finally:
                 with open(preset_file, "wb") as f:
                     f.write(intact)
 
-        # 6. A settings file with a NUL tail --------------------------------------------------------------------
-        # A whole file followed by NUL bytes, as a write cut off by a crash leaves it: read, and every key stays
-        # through a moved window and a quit, the other owner's (the impulse-response file) too.
-        kept_keys = read_settings(settings) or {}
-        with open(settings, "ab") as f:
-            f.write(b"\0" * 4)
-        with xw.App(application, home, os.path.join(folder, "6-stderr.txt")) as app:
-            window, geometry = started(app, "NUL tail")
-            if window is None:
-                return 1
-            check(not xw.find_windows("^Settings not read$"), "NUL tail: the file is read (no box)")
-            xw.run("xdotool", "windowmove", window, "220", "140")
-            time.sleep(0.5)
-            check(xw.request_close(window), "NUL tail: the close request is sent")
-            checks.quits(app, "NUL tail: the application quits cleanly", EXIT_LIMIT)
-            quiet_stderr(app, "NUL tail", 0)
-        stored = read_settings(settings) or {}
-        check(set(kept_keys) <= set(stored) and stored.get("zarvoLastIRFile") == other_ir,
-              "NUL tail: every key is kept, the other owner's too", "%s, then %s" % (sorted(kept_keys), sorted(stored)))
-        check((stored.get("windowX"), stored.get("windowY")) == ("220", "140"),
-              "NUL tail: the moved window's position is saved", "windowX %s windowY %s" % (stored.get("windowX"), stored.get("windowY")))
-
-        # 7. A cut settings file ------------------------------------------------------------------------------
+        # 6. A cut settings file ------------------------------------------------------------------------------
         # Its last three bytes gone: the box "Settings not read" says where its bytes are kept, a copy beside it;
         # a quit without a change leaves the file as it is. At the next start a moved window writes a new file,
         # and the copy still holds the cut bytes.
@@ -602,17 +596,17 @@ def main():
         kept = settings + ".damaged"
         with open(settings, "wb") as f:
             f.write(corrupt)
-        with xw.App(application, home, os.path.join(folder, "7-stderr.txt")) as app:
+        with xw.App(application, home, os.path.join(folder, "6-stderr.txt")) as app:
             window, geometry = started(app, "cut file")
             if window is None:
                 return 1
-            box = box_appears(app, window, "Settings not read", "cut file", "7-settings-not-read.png")
+            box = box_appears(app, window, "Settings not read", "cut file", "6-settings-not-read.png")
             if box is not None:
-                button = box_button(os.path.join(folder, "7-settings-not-read.png"))
+                button = box_button(os.path.join(folder, "6-settings-not-read.png"))
                 if check(button is not None, "cut file: the box shows its OK button"):
                     xw.click(box, *button)
                     check(box_gone(window, "Settings not read"), "cut file: a click on OK closes the box")
-            defaults = xw.shot(window, os.path.join(folder, "7-cut-file.png"))
+            defaults = xw.shot(window, os.path.join(folder, "6-cut-file.png"))
             check(centred(geometry), "cut file: the window is centred", "at %d,%d size %dx%d" % geometry)
             share = xw.differing_share(first, defaults, xw.editor_area(geometry[2:]))
             check(share <= SAME, "cut file: the editor starts as on a first start", "%.3f %% differ" % (share * 100))
@@ -626,11 +620,11 @@ def main():
             quiet_stderr(app, "cut file", 1)
         check(file_bytes(settings) == corrupt, "cut file: without a change the file is left as it was")
 
-        with xw.App(application, home, os.path.join(folder, "7b-stderr.txt")) as app:
+        with xw.App(application, home, os.path.join(folder, "6b-stderr.txt")) as app:
             window, geometry = started(app, "cut file, changed")
             if window is None:
                 return 1
-            box = box_appears(app, window, "Settings not read", "cut file, changed", "7b-settings-not-read.png")
+            box = box_appears(app, window, "Settings not read", "cut file, changed", "6b-settings-not-read.png")
             if box is not None:
                 return_closes_box(box, window, "Settings not read", "cut file, changed")
             xw.run("xdotool", "windowmove", window, "260", "160")
@@ -644,14 +638,14 @@ def main():
         check(copies == [kept] and file_bytes(kept) == corrupt, "cut file, changed: the cut bytes are still kept, in one copy",
               str(copies))
 
-        # 8. A folder in the settings file's place ----------------------------------------------------------
+        # 7. A folder in the settings file's place ----------------------------------------------------------
         os.remove(settings)
         os.makedirs(settings)
-        with xw.App(application, home, os.path.join(folder, "8-stderr.txt")) as app:
+        with xw.App(application, home, os.path.join(folder, "7-stderr.txt")) as app:
             window, geometry = started(app, "folder in place")
             if window is None:
                 return 1
-            box_appears(app, window, "Settings not read", "folder in place", "8-settings-not-read.png")
+            box_appears(app, window, "Settings not read", "folder in place", "7-settings-not-read.png")
             # Ctrl+C with the box still open: the quit closes it as cancelled and goes on.
             check(xw.find_windows("^Settings not read$"), "folder in place: the box is open when Ctrl+C comes")
             xw.request_quit_by_signal(app, signal.SIGINT)
