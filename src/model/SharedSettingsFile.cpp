@@ -127,8 +127,8 @@ bool SharedSettingsFile::saveOwnKeys()
             return failed (FileSaveResult::failure (FileSaveResult::Problem::notAFile, file));
         if (! mayReplaceUnreadable)
             return failed (FileSaveResult::failure (FileSaveResult::Problem::unreadable, file, onDisk.error));
-        if (! keepCopyOf (onDisk))
-            return failed (FileSaveResult::failure (FileSaveResult::Problem::unreadable, file, copyError));
+        if (const auto kept = keepCopyOf (onDisk); ! kept.succeeded())
+            return failed (kept);
     }
 
     auto values = onDisk.values;
@@ -149,14 +149,11 @@ bool SharedSettingsFile::saveOwnKeys()
     return true;
 }
 
-bool SharedSettingsFile::keepCopyOf (const PropertiesFileContents& unreadable)
+FileSaveResult SharedSettingsFile::keepCopyOf (const PropertiesFileContents& unreadable)
 {
-    // Nothing was read (a folder in its place, a file the user may not read): there are no bytes to keep.
+    // Nothing was read (a file the user may not read): there are no bytes to keep, and it is not written over.
     if (unreadable.problem != PropertiesFileContents::Problem::notWhole && unreadable.problem != PropertiesFileContents::Problem::empty)
-    {
-        copyError = unreadable.error;
-        return false;
-    }
+        return FileSaveResult::failure (FileSaveResult::Problem::unreadable, file, unreadable.error);
 
     // Names that say what the copy is, beside the file: the first that is free, or one that holds these very
     // bytes already (kept at an earlier start, or by the other owner of the file). A kept copy is never written
@@ -174,31 +171,33 @@ bool SharedSettingsFile::keepCopyOf (const PropertiesFileContents& unreadable)
                     && sameBytes (held, unreadable.bytesNotRead))
                 {
                     keptCopy = copy;
-                    return true;
+                    FileSaveResult kept;
+                    kept.file = copy;
+                    return kept;
                 }
                 continue;
             }
             case Claim::claimed:
             {
+                // Whole or not at all, as every file this program writes.
                 const auto& bytes = unreadable.bytesNotRead;
                 const auto written = FileSaving::replaceContents (copy, bytes.getData(), bytes.getSize());
                 if (written.succeeded())
-                {
                     keptCopy = copy;
-                    return true;
-                }
-                copy.deleteFile();
-                copyError = written.error != 0 ? written.error : EIO;
-                return false;
+                else
+                    copy.deleteFile();
+                return written;
             }
             case Claim::failed:
-                copyError = errno;
-                return false;
+            {
+                const int error = errno;
+                const bool refused = error == EACCES || error == EPERM || error == EROFS;
+                return FileSaveResult::failure (refused ? FileSaveResult::Problem::readOnly : FileSaveResult::Problem::failed, copy, error);
+            }
         }
     }
 
-    copyError = EEXIST;
-    return false;
+    return FileSaveResult::failure (FileSaveResult::Problem::failed, file, EEXIST);
 }
 
 void SharedSettingsFile::setValuesAsSaved (const std::function<void()>& setValues)

@@ -67,8 +67,8 @@ private:
         SharedSettingsFile& owner;
     };
 
-    // Keeps the bytes of the unreadable file in a copy beside it (keptCopy); false when it cannot (copyError).
-    bool keepCopyOf (const PropertiesFileContents& unreadable);
+    // Keeps the bytes of the unreadable file in a copy beside it (keptCopy), or says why it cannot.
+    FileSaveResult keepCopyOf (const PropertiesFileContents& unreadable);
 
     const Options fileOptions;
     const juce::StringArray ownedKeys;
@@ -81,7 +81,6 @@ private:
     bool mayReplaceUnreadable = false;
     juce::String problemAtOpening;
     juce::File keptCopy;
-    int copyError = 0;
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedSettingsFile)

@@ -515,3 +515,29 @@ TEST_F (StandaloneSettingsTest, APipeInTheFilesPlaceIsNeverOpened)
     EXPECT_TRUE (shown[1].contains ("could not be written: there is no plain file but something else in its place")) << shown[1];
     settingsFile().deleteFile();
 }
+
+// An unreadable file whose copy cannot be made (its folder read-only) is not written over either, and the save
+// says why in the words of any save that cannot write there.
+TEST_F (StandaloneSettingsTest, AnUnreadableFileThatCannotBeKeptIsNotWrittenOver)
+{
+    const auto folder = settingsFile().getParentDirectory();
+    const auto cut = validText.toStdString().substr (0, (size_t) validText.length() - 3);
+    writeBytes (settingsFile(), cut);
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+    {
+        const ScopedUnprivilegedUser asAUser;
+        auto settings = open();
+        settings->getUserSettings()->setValue ("windowX", 12);
+        EXPECT_TRUE (settings->startedWithoutReadableFile());
+        EXPECT_FALSE (settings->saveIfNeeded());
+        settings.reset();
+    }
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_EQ (bytesOf (settingsFile()), cut);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    ASSERT_EQ (shown.size(), 2) << shown.joinIntoString ("\n");
+    EXPECT_TRUE (shown[0].endsWith ("The application starts with default settings; the file stays as it is.")) << shown[0];
+    EXPECT_EQ (shown[1], "Settings not saved: The settings file " + settingsFile().getFullPathName() + " could not be written: the file or "
+                         "its folder is read-only. It is as it was before; the settings changed since are not kept.");
+}
