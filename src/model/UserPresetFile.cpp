@@ -9,7 +9,10 @@ UserPresetFile::UserPresetFile (const juce::PropertiesFile::Options& options)
 {
     // An empty file holds nothing to lose: read as one without presets, and a save fills it.
     if (contents.problem == PropertiesFileContents::Problem::empty)
+    {
         contents = PropertiesFileContents();
+        contents.values = juce::StringPairArray (options.ignoreCaseOfKeyNames);
+    }
 
     if (! contents.isReadable())
         return;

@@ -14,8 +14,8 @@ FileSaveResult saveProcessorState (juce::AudioProcessor& processor, const juce::
 // this program saved: the framework's wrapping ("VC2!", the text's length, the text) of one whole XML document
 // whose root is the processor's state. Anything else is not handed to the processor: the framework's unwrapping
 // reads a document cut short in part, and the processor takes any document for a restore (one with no model of
-// its own still ends the current preset). Returns why it was not loaded, to follow "could not be loaded: " (for
-// example "it is cut short"); empty when it was.
+// its own still ends the current preset). Returns why it was not loaded (for example "it is cut short"); empty
+// when it was.
 juce::String loadProcessorState (juce::AudioProcessor& processor, const juce::File& file);
 
 // The standalone window's "Options" menu, item for item as the framework's wrapper has it, and what its two state
