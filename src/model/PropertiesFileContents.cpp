@@ -183,16 +183,15 @@ PropertiesFileContents PropertiesFileContents::read (const juce::File& file, boo
     if (contents.problem != Problem::none)
         return contents;
 
-    contents.problem = data.isEmpty() ? Problem::empty : Problem::notWhole;
-    contents.bytesNotRead = data;
-
     const auto text = wellFormedText (data);
-    if (text.isEmpty())
-        return contents;
-
-    const auto document = juce::parseXML (text);
+    const auto document = text.isNotEmpty() ? juce::parseXML (text) : nullptr;
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (fileTag))
+    {
+        contents.problem = data.isEmpty() ? Problem::empty : Problem::notWhole;
+        // Swapped in, not copied: the framework copies an empty block by passing null to memcpy.
+        contents.bytesNotRead.swapWith (data);
         return contents;
+    }
 
     // As the framework reads it: a value's element in its one-line form, or the value attribute.
     for (const auto* element : document->getChildIterator())
@@ -213,8 +212,6 @@ PropertiesFileContents PropertiesFileContents::read (const juce::File& file, boo
     }
 
     contents.state = State::readable;
-    contents.problem = Problem::none;
-    contents.bytesNotRead.reset();
     return contents;
 }
 
