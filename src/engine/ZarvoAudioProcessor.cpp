@@ -72,10 +72,8 @@ void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     // Nothing from before is heard any more: a change of sound under way takes effect at once.
     audioParameterValues.release();
 
-    // Unchanged settings keep every converter, engine and tail running.
-    if ((int) newSampleRate == sampleRate && samplesPerBlock == blockSize)
-        return;
-
+    // Every preparation starts every stage afresh, also one with the settings of the last: whatever a stage
+    // held (a tail, or a state some fault broke) is gone, and the mute above hides the restart.
     if (getTotalNumInputChannels() < 1)
         return;
 
