@@ -76,12 +76,15 @@ struct BadInputCase
     bool bypassed;
 };
 
-std::string caseName (const ::testing::TestParamInfo<BadInputCase>& info)
+std::string nameOf (const BadInputCase& c)
 {
     static const char* const sounds[] = { "default_preset", "cabinet_and_effects_off", "every_pedal_high_gain" };
-    return std::to_string ((int) info.param.rate) + "_" + std::to_string (info.param.block) + "_"
-           + sounds[(int) info.param.sound] + (info.param.bypassed ? "_bypassed" : "");
+    return std::to_string ((int) c.rate) + "_" + std::to_string (c.block) + "_" + sounds[(int) c.sound]
+           + (c.bypassed ? "_bypassed" : "");
 }
+
+std::string caseName (const ::testing::TestParamInfo<BadInputCase>& info) { return nameOf (info.param); }
+void PrintTo (const BadInputCase& c, std::ostream* os) { *os << nameOf (c); }
 
 class BadInputTest : public ProcessorFixture, public ::testing::WithParamInterface<BadInputCase>
 {
@@ -120,7 +123,7 @@ TEST_P (BadInputTest, TheSoundComesBackWhenCleanInputResumes)
                                    BadInput::blockOfNaN, BadInput::halfSecondOfNaN, BadInput::tenToTheThirty,
                                    BadInput::largestFloat, BadInput::tenToTheTwenty, BadInput::denormals },
                                  c.bypassed, c.sound == Sound::everyPedalHighGain ? 2.0 : 0.5);
-    script.expectRecovery (script.play (*processor, 2), caseName ({ c, 0 }));
+    script.expectRecovery (script.play (*processor, 2), nameOf (c));
 }
 
 INSTANTIATE_TEST_SUITE_P (HostSettings, BadInputTest,
@@ -146,11 +149,14 @@ enum class Break
     masterParameter      // the master knob set to NaN for one block, as a broken host may send it
 };
 
-std::string breakName (const ::testing::TestParamInfo<Break>& info)
+const char* nameOf (Break b)
 {
     static const char* const names[] = { "pre_amplifier_filter", "power_stage_output", "master_parameter" };
-    return names[(int) info.param];
+    return names[(int) b];
 }
+
+std::string breakName (const ::testing::TestParamInfo<Break>& info) { return nameOf (info.param); }
+void PrintTo (Break b, std::ostream* os) { *os << nameOf (b); }
 
 class BrokenStateTest : public ProcessorFixture, public ::testing::WithParamInterface<Break>
 {

@@ -23,11 +23,14 @@ struct HostedBadInputCase
     bool everyPedalHighGain;
 };
 
-std::string caseName (const ::testing::TestParamInfo<HostedBadInputCase>& info)
+std::string nameOf (const HostedBadInputCase& c)
 {
-    return std::to_string ((int) info.param.rate) + "_" + std::to_string (info.param.block)
-           + (info.param.everyPedalHighGain ? "_every_pedal_high_gain" : "_default_preset");
+    return std::to_string ((int) c.rate) + "_" + std::to_string (c.block)
+           + (c.everyPedalHighGain ? "_every_pedal_high_gain" : "_default_preset");
 }
+
+std::string caseName (const ::testing::TestParamInfo<HostedBadInputCase>& info) { return nameOf (info.param); }
+void PrintTo (const HostedBadInputCase& c, std::ostream* os) { *os << nameOf (c); }
 
 class HostBadInputTest : public ::testing::TestWithParam<HostedBadInputCase>
 {
@@ -68,7 +71,7 @@ TEST_P (HostBadInputTest, TheSoundComesBackWhenCleanInputResumes)
     for (const bool bypassed : { false, true })
     {
         const BadInputScript script (c.rate, c.block, kinds, bypassed);
-        script.expectRecovery (script.play (plugin, 2), caseName ({ c, 0 }));
+        script.expectRecovery (script.play (plugin, 2), nameOf (c));
     }
 }
 
