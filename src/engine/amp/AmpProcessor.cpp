@@ -90,11 +90,13 @@ void AmpProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
         tubeAmp.setSampleRate ((int) (factor * newSampleRate));
         tubeAmp.setOversampling (1);
         tubeAmp.reset();
+        tubeAmp.clearRunningState();
         stageRate.store (tubeAmp.stageRate);
     }
 
     outputBandLimit.setup (bandLimitOrder, factor * newSampleRate, 0.5 * newSampleRate, bandLimitStopBandDb);
     outputBandLimit.reset();
+    restartWhenSilent = false;
 
     // Nothing of this node has been heard yet: its mute starts silent.
     muteFades.prepare (newSampleRate);

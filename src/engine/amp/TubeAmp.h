@@ -128,8 +128,8 @@ public:
     void configure (const InternalAmpSettings& settings);
 
     // Audio side. Whether every stage's running state is a finite number: the curve's lookup holds a NaN
-    // position at the table's end, so a NaN in a stage's filters leaves the model playing a constant that the
-    // output high-passes take away, a near-silence that never ends rather than a NaN anyone would notice.
+    // position at the table's low end, so a NaN in a stage's filters leaves the model playing a constant that
+    // the output high-passes take away, a near-silence that never ends rather than a NaN anyone would notice.
     bool runningStateIsFinite() const noexcept;
     // Every stage's running state and the input filter's back to where a new model starts (the settings
     // stay); allocates nothing.
