@@ -1,10 +1,12 @@
 // One bad input sample must not silence the processor for good. A steady tone, broken by each kind of bad input
 // a careless or broken host may send (a lone NaN or infinity, a block or half a second of NaN, values near the
 // largest float), then the tone again: the output stays finite, and the sound is back at its level within 3 dB
-// two seconds after clean input resumed. Huge finite values and denormal numbers, which the processor already
+// half a second after clean input resumed (nothing is left to wait for: the delay's repeats of a blast held at
+// the input's bound stay within that too). Huge finite values and denormal numbers, which the processor already
 // played through, go through the same script. At the host settings and sounds where the fault showed (the
 // amplifier alone, the default preset, every pedal on a high-gain preset), with and without the host's bypass
-// on while the bad samples arrive. HostBadInputTest plays the same script through the built bundle.
+// on while the bad samples arrive. HostBadInputTest plays the bad inputs through the built bundle and looks two
+// seconds after, as a listener would.
 
 #include "support/BadInputScript.h"
 #include "support/ProcessorFixture.h"
@@ -122,7 +124,7 @@ TEST_P (BadInputTest, TheSoundComesBackWhenCleanInputResumes)
                                  { BadInput::oneNaN, BadInput::onePlusInfinity, BadInput::oneMinusInfinity,
                                    BadInput::blockOfNaN, BadInput::halfSecondOfNaN, BadInput::tenToTheThirty,
                                    BadInput::largestFloat, BadInput::tenToTheTwenty, BadInput::denormals },
-                                 c.bypassed, c.sound == Sound::everyPedalHighGain ? 2.0 : 0.5);
+                                 c.bypassed, 0.5);
     script.expectRecovery (script.play (*processor, 2), nameOf (c));
 }
 
