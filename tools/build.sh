@@ -63,9 +63,11 @@ case "$mode" in
     sanitize)
         # The voicing-target tests only measure levels over long renders of paths the other tests already
         # cover, and so do the click measurements at two of their three host settings (the third, with rate
-        # conversion, keeps every switch and change of sound under the sanitizers); the plain test run checks
-        # them all, and leaving them out here keeps CI well inside its time.
-        CTEST_ARGS="${CTEST_ARGS:--E VoicingTargets|SwitchClickTest.*/(48000|96000)}" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        # conversion, keeps every switch and change of sound under the sanitizers) and the bad-input script
+        # through the bundle at 48000 Hz (the one at 44100 Hz keeps the wrapper's road under them, and the
+        # processor's own table every bad input at every setting); the plain test run checks them all, and
+        # leaving them out here keeps CI well inside its time.
+        CTEST_ARGS="${CTEST_ARGS:--E VoicingTargets|SwitchClickTest.*/(48000|96000)|HostBadInputTest.*/48000}" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             run_tests ;;
     tsan)     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests ;;
     bench)    "$build_dir/bench/ZarvoBench" ;;

@@ -123,6 +123,9 @@ public:
     ConvertedOutputQueue convertedOutput;
     int conversionLatency = 0;
     int hostPieceLimit = 0;
+    // The host rate and block size of the last preparation of the converters.
+    int preparedRate = 0;
+    int preparedBlockSize = 0;
     juce::MidiBuffer noMidi;
 
     // The benchmark's clock for single calls; null in use.

@@ -36,6 +36,11 @@ void EngineChain::prepareConversion (double hostRate, int hostBlockSize)
 
     const int rate = (int) hostRate;
     const int internal = (int) internalRate;
+    // Every preparation makes new converters; one with the settings of the last has nothing new to say.
+    const bool sameAsLast = rate == preparedRate && hostBlockSize == preparedBlockSize;
+    preparedRate = rate;
+    preparedBlockSize = hostBlockSize;
+
     upConverter = std::make_shared<StrippedSampler>();
     upConverter->setup (rate, internal);
     downConverter = std::make_shared<StrippedSampler>();
@@ -50,13 +55,15 @@ void EngineChain::prepareConversion (double hostRate, int hostBlockSize)
 
     if (! upConverter->isActive() || ! downConverter->isActive())
     {
-        juce::Logger::writeToLog ("WARNING: " + juce::String (rate) + " Hz cannot be converted to and from "
-                                  + juce::String (internal) + " Hz; the output stays silent");
+        if (! sameAsLast)
+            juce::Logger::writeToLog ("WARNING: " + juce::String (rate) + " Hz cannot be converted to and from "
+                                      + juce::String (internal) + " Hz; the output stays silent");
         return;
     }
 
-    if (upConverter->getMode() == StrippedSampler::Mode::variableRatio
-        || downConverter->getMode() == StrippedSampler::Mode::variableRatio)
+    if (! sameAsLast
+        && (upConverter->getMode() == StrippedSampler::Mode::variableRatio
+            || downConverter->getMode() == StrippedSampler::Mode::variableRatio))
         juce::Logger::writeToLog ("WARNING: " + juce::String (rate) + " Hz has no fixed-ratio conversion to "
                                   + juce::String (internal) + " Hz; using the variable-ratio converter");
 

@@ -1,5 +1,6 @@
 #include "engine/ZarvoAudioProcessor.h"
 
+#include "engine/HostInputGuard.h"
 #include "engine/MuteSequence.h"
 
 #include "model/AppSettings.h"
@@ -72,10 +73,8 @@ void ZarvoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     // Nothing from before is heard any more: a change of sound under way takes effect at once.
     audioParameterValues.release();
 
-    // Unchanged settings keep every converter, engine and tail running.
-    if ((int) newSampleRate == sampleRate && samplesPerBlock == blockSize)
-        return;
-
+    // Every preparation starts every stage afresh, also one with the settings of the last: whatever a stage
+    // held (a tail, or a state some fault broke) is gone, and the mute above hides the restart.
     if (getTotalNumInputChannels() < 1)
         return;
 
@@ -153,17 +152,22 @@ void ZarvoAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::
     // Mapped controllers have set their parameters; a change of sound may still hold the values from before.
     engineChain.changesHeld = audioParameterValues.advance (n, (int) (sampleRate * soundSwitchHoldSeconds));
 
-    // The tuner hears the host's first channel as it came in, at the host rate.
+    // Take the right input only when there is one: a mono input bus has nothing in channel 1.
+    const bool wantRight = engineChain.inputSwitchValue->load (std::memory_order_relaxed) > 0.5f;
+    const int inputChannel = (wantRight && numInputs >= 2 && buffer.getNumChannels() >= 2) ? 1 : 0;
+
+    // The channels read below (the tuner's and the played one) are made safe before anything keeps them.
+    for (int ch = 0; ch < std::min (numInputs, buffer.getNumChannels()); ++ch)
+        if (ch == 0 || ch == inputChannel)
+            HostInputGuard::makeSafe (buffer.getWritePointer (ch), n);
+
+    // The tuner hears the host's first channel as it came in (made safe), at the host rate.
     if (tunerActive.load (std::memory_order_relaxed) && buffer.getNumChannels() > 0)
     {
         lap (StageClock::rest);
         tunerEngine.feed (buffer.getReadPointer (0), n);
         lap (StageClock::tuner);
     }
-
-    // Take the right input only when there is one: a mono input bus has nothing in channel 1.
-    const bool wantRight = engineChain.inputSwitchValue->load (std::memory_order_relaxed) > 0.5f;
-    const int inputChannel = (wantRight && numInputs >= 2 && buffer.getNumChannels() >= 2) ? 1 : 0;
 
     if (buffer.getNumChannels() > 0)
     {

@@ -1,5 +1,8 @@
 #include "support/AllocationCounter.h"
+#include "support/HostedPlugin.h"
 #include "support/ProcessorFixture.h"
+
+#include "model/ZarvoConstants.h"
 
 using PreparationTest = zarvo::test::ProcessorFixture;
 
@@ -73,32 +76,63 @@ TEST_F (PreparationTest, InternalBufferDoesNotFollowTheAnnouncedBlockSize)
     EXPECT_EQ (processor->engineChain.internalBuffer.getNumSamples(), 64768);
 }
 
-TEST_F (PreparationTest, SameSettingsOnlyRequestTheMuteAndRenewTheTunerState)
+// A preparation starts every stage afresh, also one with the settings of the last: nothing a stage held before
+// (the delay's repeats and the reverb's tail, every filter's memory, a state some fault broke) is heard after
+// it, and the processor plays, sample for sample, what one prepared for the first time plays. It still asks
+// for the mute that hides the restart, renews the tuner's analysis and keeps the tuner's capture.
+TEST_F (PreparationTest, SameSettingsStartEveryStageAfresh)
 {
-    prepare (44100.0, 512);
-    const auto up = processor->engineChain.upConverter;
-    const auto down = processor->engineChain.downConverter;
-    const auto latency = processor->getLatencySamples();
-    run (std::vector<float> (44100, 0.1f), 512);
-    ASSERT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteIdle);
-    processor->tunerEngine.fillIndex = 1234;
-    const auto* tunerState = processor->tunerEngine.analysisState.get();
-    const int queued = processor->engineChain.convertedOutput.size();
+    for (const auto& [rate, block] : { std::pair { 44100.0, 512 }, std::pair { 48000.0, 128 } })
+    {
+        SCOPED_TRACE (juce::String (rate) + " / " + juce::String (block));
+        const auto makeProcessor = [rate = rate, block = block] {
+            auto p = std::make_unique<ZarvoAudioProcessor>();
+            for (auto* id : { ZarvoIds::dlyOn, ZarvoIds::reverbOn, ZarvoIds::chorusOn, ZarvoIds::fx })
+                p->parameterTree.getParameter (id)->setValueNotifyingHost (1.0f);
+            p->setPlayConfigDetails (2, 2, rate, block);
+            p->prepareToPlay (rate, block);
+            return p;
+        };
+        // Every call is followed by the background loads it asked for, so responses change at the same block
+        // in both processors.
+        const auto play = [block = block] (ZarvoAudioProcessor& p, const std::vector<float>& input) {
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            for (size_t start = 0; start < input.size(); start += (size_t) block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, input.data() + start, block);
+                p.processBlock (buffer, midi);
+                p.convolutionQueue.runWaitingCommands();
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            }
+            return out;
+        };
+        std::vector<float> tone ((size_t) block * (size_t) (rate / block));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) i / rate);
 
-    prepare (44100.0, 512);
-    EXPECT_EQ (processor->muteState.load(), ZarvoAudioProcessor::muteRequested);
-    EXPECT_EQ (processor->engineChain.upConverter, up);
-    EXPECT_EQ (processor->engineChain.downConverter, down);
-    EXPECT_EQ (processor->engineChain.convertedOutput.size(), queued);
-    EXPECT_EQ (processor->getLatencySamples(), latency);
-    EXPECT_NE (processor->tunerEngine.analysisState.get(), tunerState);
-    EXPECT_NE (processor->tunerEngine.analysisState, nullptr);
-    EXPECT_EQ (processor->tunerEngine.fillIndex, 1234);
+        auto used = makeProcessor();
+        play (*used, tone);
+        ASSERT_EQ (used->muteState.load(), ZarvoAudioProcessor::muteIdle);
+        used->tunerEngine.fillIndex = 1234;
+        const auto* tunerState = used->tunerEngine.analysisState.get();
+        const auto latency = used->getLatencySamples();
 
-    // A new block size replaces the converters.
-    prepare (44100.0, 256);
-    EXPECT_NE (processor->engineChain.upConverter, up);
-    EXPECT_NE (processor->engineChain.downConverter, down);
+        used->prepareToPlay (rate, block);
+        EXPECT_EQ (used->muteState.load(), ZarvoAudioProcessor::muteRequested);
+        EXPECT_EQ (used->getLatencySamples(), latency);
+        EXPECT_NE (used->tunerEngine.analysisState.get(), tunerState);
+        EXPECT_NE (used->tunerEngine.analysisState, nullptr);
+        EXPECT_EQ (used->tunerEngine.fillIndex, 1234);
+
+        auto fresh = makeProcessor();
+        const auto afterReset = play (*used, tone);
+        const auto first = play (*fresh, tone);
+        EXPECT_GT (zarvo::test::peakOf (first), 0.1f);
+        EXPECT_EQ (zarvo::test::largestDifference (afterReset, first), 0.0f);
+    }
 }
 
 // Hosts can switch the input bus off, though this processor never offers such a layout itself.

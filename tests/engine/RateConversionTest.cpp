@@ -171,7 +171,7 @@ TEST_F (ConversionRoadTest, RateWithoutFixedRatioFallsBackToVariableRatio)
     const auto out = runRoad (input, { 512, 100, 4096, 3 }, log);
     expectDelayedSine (input, out, 44101.0, -110.0);
 
-    // Preparing again with the same settings keeps the converters and says nothing more.
+    // Preparing again with the same settings starts new converters and says nothing more.
     zarvo::test::logger().clear();
     prepare (44101.0, 512);
     EXPECT_EQ (zarvo::test::logger().countStartingWith ("WARNING: "), 0);

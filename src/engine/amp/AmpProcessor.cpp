@@ -90,11 +90,13 @@ void AmpProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
         tubeAmp.setSampleRate ((int) (factor * newSampleRate));
         tubeAmp.setOversampling (1);
         tubeAmp.reset();
+        tubeAmp.clearRunningState();
         stageRate.store (tubeAmp.stageRate);
     }
 
     outputBandLimit.setup (bandLimitOrder, factor * newSampleRate, 0.5 * newSampleRate, bandLimitStopBandDb);
     outputBandLimit.reset();
+    restartWhenSilent = false;
 
     // Nothing of this node has been heard yet: its mute starts silent.
     muteFades.prepare (newSampleRate);
@@ -166,5 +168,35 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
             processOversampled (channel + start, juce::jmin (blockSize, n - start), gain);
     }
 
+    restartIfBroken (buffer);
     MuteSequence::apply (muteState, muteSamplesLeft, (int) (sampleRate * (double) 0.2f), muteFades, buffer);
+}
+
+void AmpProcessor::restartIfBroken (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! restartWhenSilent && ! tubeAmp.runningStateIsFinite())
+    {
+        restartWhenSilent = true;
+        MuteSequence::request (muteState);
+    }
+    if (! restartWhenSilent)
+        return;
+
+    // Until the restart, whatever the broken model plays is faded out; a NaN in it counts as silence.
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    if (MuteSequence::isSilent (muteState, muteFades))
+    {
+        tubeAmp.clearRunningState();
+        outputBandLimit.reset();
+        if (oversampler != nullptr)
+            oversampler->reset();
+        restartWhenSilent = false;
+    }
 }

@@ -88,6 +88,13 @@ private:
 
     void processOversampled (float* samples, int numSamples, double masterGain) noexcept;
 
+    // A running state that some fault made non-finite (the curve's lookup hides it: the node would go on
+    // playing a near-silence for good) is found after each block. The node's mute then fades out what it
+    // plays, the tube model, its input filter, the oversampler and the band limit start afresh in the silence,
+    // and the silence hides their start, as after a preparation. Allocates nothing.
+    void restartIfBroken (juce::AudioBuffer<float>& buffer) noexcept;
+    bool restartWhenSilent = false;
+
     AudioHandOver<ModelData> modelHandOver;
     std::atomic<int> stageRate { 0 };
     std::mutex configurationLock; // a model change on the message thread against a preparation

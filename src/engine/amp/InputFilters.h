@@ -18,6 +18,9 @@ public:
     // One sample in place, at the oversampled stage rate.
     virtual void processSample (double& sample) noexcept = 0;
 
+    // Clears the running state (the design stays); allocates nothing.
+    virtual void reset() noexcept {}
+
     // Which of the variants this is, so that the tube model can call its processSample directly (inlined in its
     // loop) instead of through the virtual call for every sample.
     enum class Variant
@@ -44,6 +47,7 @@ public:
     void setValue (double x) override;
 
     void processSample (double& sample) noexcept override { sample = highPass.process (sample + 1e-23); }
+    void reset() noexcept override { highPass.reset(); }
     Variant variant() const noexcept override { return Variant::guitarKit; }
 
     static double cutoffFor (double x) noexcept { return (1.0 - x) * (1.0 - x) * 3400.0 + 600.0; }
@@ -66,6 +70,7 @@ class InputFilterShelf : public InputFilter
 public:
     void setValue (double x) override;
     void processSample (double& sample) noexcept final { shelf.process (sample); }
+    void reset() noexcept final { shelf.reset(); }
     Variant variant() const noexcept final { return Variant::shelf; }
 
     virtual double shelfFrequency (double v) const noexcept = 0;

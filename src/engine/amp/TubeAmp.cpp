@@ -80,6 +80,23 @@ void TubeStage::takeSettingsFrom (const TubeStage& other) noexcept
     takeCoefficients (inputFilter, other.inputFilter);
 }
 
+double TubeStage::runningStateSum() const noexcept
+{
+    return inputFilter.x1 + inputFilter.y1 + feedbackFilter.x1 + feedbackFilter.y1 + outputFilter.x1 + outputFilter.y1
+           + lastOutput + previousPosition + previousIntegral;
+}
+
+void TubeStage::clearRunningState() noexcept
+{
+    inputFilter.reset();
+    feedbackFilter.reset();
+    outputFilter.reset();
+    lastOutput = 0.0;
+    previousPosition = 0.0;
+    previousIntegral = 0.0;
+    previousTable = -1;
+}
+
 void TubeStage::configureFrom (const TubeSetting& tube) noexcept
 {
     tubeType = TubeAmp::clampTubeType (tube.tubeType);
@@ -275,6 +292,26 @@ void TubeAmp::configure (const InternalAmpSettings& settings)
 {
     auto configuration = makeConfiguration (settings, stageRate);
     applyConfiguration (*configuration);
+}
+
+bool TubeAmp::runningStateIsFinite() const noexcept
+{
+    double sum = 0.0;
+    for (const auto& stage : preampStages)
+        sum += stage.runningStateSum();
+    for (const auto& stage : powerStages)
+        sum += stage.runningStateSum();
+    return std::isfinite (sum);
+}
+
+void TubeAmp::clearRunningState() noexcept
+{
+    for (auto& stage : preampStages)
+        stage.clearRunningState();
+    for (auto& stage : powerStages)
+        stage.clearRunningState();
+    if (inputFilter != nullptr)
+        inputFilter->reset();
 }
 
 namespace

@@ -65,6 +65,11 @@ struct TubeStage
 
     // Below this distance between positions the average is the curve at the midpoint.
     static constexpr double averagingThreshold = 1e-3;
+
+    // The sum of the running state (filter memories, last output and position): finite exactly when every
+    // part of it is, as none of them comes near the largest double.
+    double runningStateSum() const noexcept;
+    void clearRunningState() noexcept;
 };
 
 // Base of the tube-amplifier model: rate, oversampling and mix, with the anti-alias filters the model
@@ -121,6 +126,14 @@ public:
 
     // Configures directly (set-up and tests, with no audio running).
     void configure (const InternalAmpSettings& settings);
+
+    // Audio side. Whether every stage's running state is a finite number: the curve's lookup holds a NaN
+    // position at the table's low end, so a NaN in a stage's filters leaves the model playing a constant that
+    // the output high-passes take away, a near-silence that never ends rather than a NaN anyone would notice.
+    bool runningStateIsFinite() const noexcept;
+    // Every stage's running state and the input filter's back to where a new model starts (the settings
+    // stay); allocates nothing.
+    void clearRunningState() noexcept;
 
     std::array<TubeStage, 4> preampStages;
     int numPreampTubes = 3;
