@@ -18,6 +18,7 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +50,7 @@ double millisecondsSince (std::chrono::steady_clock::time_point start)
 // used, /var/tmp, replaced for this child alone by an empty tmpfs, read-only or not.
 int replaceVarTmp()
 {
-    const auto varTmp = scenarioArguments()[2];
+    const auto varTmp = scenarioArguments()[0];
     if (varTmp == varTmpAsItIs)
         return 0;
 
@@ -66,20 +67,22 @@ int replaceVarTmp()
     return 0;
 }
 
-// The child: takes the lock of the file named by its first argument within the second's milliseconds, and when it
-// got it, saves the file. Says "lock: taken|refused", whether other programs wait for it, and what /var/tmp holds.
+// The child: for each file and time its arguments name after the first, takes the file's lock within that time, and
+// when it got it, saves the file. Says "lock: taken|refused after N ms, other programs wait: yes|no" for each, and
+// at the end what /var/tmp holds.
 int takeTheLock()
 {
     const auto arguments = scenarioArguments();
-    const juce::File file (arguments[0]);
-    const auto start = std::chrono::steady_clock::now();
-    std::optional<SharedFileLock> lock;
-    lock.emplace (file, arguments[1].getIntValue());
-    std::cout << "lock: " << (lock->isLocked() ? "taken" : "refused") << " after " << juce::String (millisecondsSince (start), 0)
-              << " ms, other programs wait: " << (lock->excludesOtherPrograms() ? "yes" : "no") << std::endl;
-    if (lock->isLocked())
-        std::cout << "save: " << FileSaving::replaceContents (file, "child", 5).describe() << std::endl;
-    lock.reset();
+    for (int i = 1; i + 1 < arguments.size(); i += 2)
+    {
+        const juce::File file (arguments[i]);
+        const auto start = std::chrono::steady_clock::now();
+        const SharedFileLock lock (file, arguments[i + 1].getIntValue());
+        std::cout << "lock: " << (lock.isLocked() ? "taken" : "refused") << " after " << juce::String (millisecondsSince (start), 0)
+                  << " ms, other programs wait: " << (lock.excludesOtherPrograms() ? "yes" : "no") << std::endl;
+        if (lock.isLocked())
+            std::cout << "save: " << FileSaving::replaceContents (file, "child", 5).describe() << std::endl;
+    }
 
     juce::StringArray names;
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/var/tmp"), false, "*", juce::File::findFilesAndDirectories))
@@ -90,11 +93,20 @@ int takeTheLock()
 
 const ScenarioRegistration takingTheLock (scenarioName, takeTheLock, ScenarioDisplay::none, replaceVarTmp);
 
-// What another program gets of the file's lock now, trying for `timeoutMs`; empty when the machine allows no
-// mount namespace for the /var/tmp asked for.
-juce::String whatAnotherProgramGets (const juce::File& file, int timeoutMs, const char* varTmp = varTmpAsItIs)
+struct Try
 {
-    const auto run = runScenario (scenarioName, 60, { file.getFullPathName(), juce::String (timeoutMs), varTmp });
+    juce::File file;
+    int timeoutMs = 0;
+};
+
+// What another program says of each lock it tries now, one line each, then what its /var/tmp holds; empty when the
+// machine allows no mount namespace for the /var/tmp asked for.
+juce::StringArray whatAnotherProgramGets (const std::vector<Try>& tries, const char* varTmp = varTmpAsItIs)
+{
+    juce::StringArray arguments { varTmp };
+    for (const auto& t : tries)
+        arguments.addArray ({ t.file.getFullPathName(), juce::String (t.timeoutMs) });
+    const auto run = runScenario (scenarioName, 60, arguments);
     if (run.exitCode == cannotMountExitCode)
     {
         std::cout << "This machine allows no mount namespace (" << run.output.fromFirstOccurrenceOf ("cannot mount here: ", false, false).trim()
@@ -102,17 +114,17 @@ juce::String whatAnotherProgramGets (const juce::File& file, int timeoutMs, cons
         return {};
     }
     if (! run.ended || run.exitCode != 0)
-        return "the child failed: " + run.output;
+        return { "the child failed: " + run.output };
     juce::StringArray said;
     for (const auto& line : juce::StringArray::fromLines (run.output))
-        if (line.startsWith ("lock: ") || line.startsWith ("save: ") || line.startsWith ("in /var/tmp: "))
+        if (line.startsWith ("lock: ") || line.startsWith ("in /var/tmp: "))
             said.add (line);
-    return said.joinIntoString ("\n");
+    return said;
 }
 
-bool refusedAtOnce (const juce::String& said)
+bool refusedAtOnce (const juce::StringArray& said)
 {
-    return said.startsWith ("lock: refused after ") && said.fromFirstOccurrenceOf ("after ", false, false).getIntValue() < 1000;
+    return said[0].startsWith ("lock: refused after ") && said[0].fromFirstOccurrenceOf ("after ", false, false).getIntValue() < 1000;
 }
 } // namespace
 
@@ -163,11 +175,11 @@ TEST (SharedFileLock, ANestedLockKeepsTheFileLockedUntilTheOuterEnds)
             const SharedFileLock nested (file, 0);
             EXPECT_TRUE (nested.isLocked());
             EXPECT_TRUE (nested.excludesOtherPrograms());
-            EXPECT_TRUE (refusedAtOnce (whatAnotherProgramGets (file, 0))) << "while the nested lock is held";
+            EXPECT_TRUE (refusedAtOnce (whatAnotherProgramGets ({ { file } }))) << "while the nested lock is held";
         }
-        EXPECT_TRUE (refusedAtOnce (whatAnotherProgramGets (file, 0))) << "after the nested lock ended";
+        EXPECT_TRUE (refusedAtOnce (whatAnotherProgramGets ({ { file } }))) << "after the nested lock ended";
     }
-    EXPECT_TRUE (whatAnotherProgramGets (file, 0).startsWith ("lock: taken")) << "after the outer lock ended";
+    EXPECT_TRUE (whatAnotherProgramGets ({ { file } })[0].startsWith ("lock: taken")) << "after the outer lock ended";
 }
 
 // Another program trying the lock of a file this program holds, as two programs saving one file at once do: it
@@ -183,44 +195,54 @@ TEST (SharedFileLock, AnotherProgramWaitsHoweverItReachesTheFile)
     {
         const char* what;
         std::optional<juce::File> held;  // the spelling this program holds, if any
-        juce::File tried;                // the spelling the other program tries
-        int timeoutMs;
         const char* varTmp;
+        Try tried;                       // the spelling the other program tries, and for how long
         const char* expected;            // the start of what the other program says
     } cases[] = {
-        { "the same path", folders.target(), folders.target(), 0, varTmpAsItIs, "lock: refused" },
-        { "through a linked configuration folder and a relative link", folders.target(), folders.throughConfigLink(), 0, varTmpAsItIs, "lock: refused" },
-        { "through a home reached by a link", folders.throughConfigLink(), folders.throughHomeLink(), 0, varTmpAsItIs, "lock: refused" },
-        { "with /var/tmp read-only", folders.target(), folders.target(), 0, varTmpReadOnly, "lock: refused" },
-        { "held past the time allowed", folders.target(), folders.throughHomeLink(), 300, varTmpAsItIs, "lock: refused" },
-        { "not held", std::nullopt, folders.throughHomeLink(), 0, varTmpEmpty, "lock: taken" },
+        // One program each (a program takes seconds to start under the sanitizers), trying in turn.
+        { "the file itself, held through a linked configuration folder and a relative link", folders.throughConfigLink(), varTmpAsItIs, { folders.target(), 0 }, "lock: refused" },
+        { "through a home reached by a link", folders.throughConfigLink(), varTmpAsItIs, { folders.throughHomeLink(), 0 }, "lock: refused" },
+        { "held past the time allowed", folders.throughConfigLink(), varTmpAsItIs, { folders.throughHomeLink(), 300 }, "lock: refused" },
+        { "with /var/tmp read-only", folders.target(), varTmpReadOnly, { folders.target(), 0 }, "lock: refused" },
+        { "not held, with /var/tmp empty", std::nullopt, varTmpEmpty, { folders.throughHomeLink(), 0 }, "lock: taken" },
     };
 
-    for (const auto& c : cases)
+    for (size_t first = 0; first < std::size (cases);)
     {
-        std::optional<SharedFileLock> held;
-        if (c.held)
-        {
-            held.emplace (*c.held, 1000);
-            ASSERT_TRUE (held->isLocked() && held->excludesOtherPrograms()) << c.what;
-        }
-        const auto said = whatAnotherProgramGets (c.tried, c.timeoutMs, c.varTmp);
-        held.reset();
-        if (said.isEmpty())
-            continue;
+        // The cases with the same hold and /var/tmp go to one program.
+        auto last = first + 1;
+        while (last < std::size (cases) && cases[last].held == cases[first].held && juce::String (cases[last].varTmp) == cases[first].varTmp)
+            ++last;
+        std::vector<Try> tries;
+        for (auto i = first; i < last; ++i)
+            tries.push_back (cases[i].tried);
 
-        EXPECT_TRUE (said.startsWith (c.expected)) << c.what << ":\n" << said;
-        const auto waitedMs = said.fromFirstOccurrenceOf ("after ", false, false).getIntValue();
-        EXPECT_GE (waitedMs, c.timeoutMs) << c.what;
-        EXPECT_LT (waitedMs, c.timeoutMs + 1000) << c.what;
-        if (juce::String (c.expected) == "lock: taken")
+        std::optional<SharedFileLock> held;
+        if (cases[first].held)
         {
-            EXPECT_TRUE (said.contains ("other programs wait: yes")) << c.what << ":\n" << said;
-            EXPECT_TRUE (said.contains ("save: it was written")) << c.what << ":\n" << said;
-            EXPECT_EQ (folders.target().loadFileAsString(), "child") << c.what;
+            held.emplace (*cases[first].held, 1000);
+            ASSERT_TRUE (held->isLocked() && held->excludesOtherPrograms()) << cases[first].what;
         }
-        if (juce::String (c.varTmp) == varTmpEmpty)
-            EXPECT_TRUE (said.contains ("in /var/tmp: nothing")) << c.what << ":\n" << said;
+        const auto said = whatAnotherProgramGets (tries, cases[first].varTmp);
+        held.reset();
+
+        for (auto i = first; i < last && ! said.isEmpty(); ++i)
+        {
+            const auto& c = cases[i];
+            const auto& line = said[(int) (i - first)];
+            EXPECT_TRUE (line.startsWith (c.expected)) << c.what << ":\n" << said.joinIntoString ("\n");
+            const auto waitedMs = line.fromFirstOccurrenceOf ("after ", false, false).getIntValue();
+            EXPECT_GE (waitedMs, c.tried.timeoutMs) << c.what;
+            EXPECT_LT (waitedMs, c.tried.timeoutMs + 1000) << c.what;
+            if (juce::String (c.expected) == "lock: taken")
+            {
+                EXPECT_TRUE (line.contains ("other programs wait: yes")) << c.what << ":\n" << said.joinIntoString ("\n");
+                EXPECT_EQ (folders.target().loadFileAsString(), "child") << c.what;
+            }
+            if (juce::String (c.varTmp) == varTmpEmpty)
+                EXPECT_EQ (said[said.size() - 1], "in /var/tmp: nothing") << c.what;
+        }
+        first = last;
     }
 }
 
