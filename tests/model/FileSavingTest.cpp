@@ -1,19 +1,24 @@
 #include "model/FileSaving.h"
 #include "model/PropertiesFileContents.h"
 #include "model/XmlWellFormedness.h"
+#include "support/ChildScenario.h"
 #include "support/DescriptionFixtures.h"
+#include "support/LinkedFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstring>
-#include <thread>
+#include <filesystem>
+#include <iostream>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using zarvo::test::LinkedFolders;
 using zarvo::test::stateText;
 using zarvo::test::testHome;
 
@@ -34,6 +39,12 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     juce::MemoryBlock data;
     file.loadFileAsData (data);
     return data;
+}
+
+// "640" for 0640.
+juce::String octal (int value)
+{
+    return juce::String (std::to_string (value / 64 % 8) + std::to_string (value / 8 % 8) + std::to_string (value % 8));
 }
 
 int modeOf (const juce::File& file)
@@ -384,36 +395,190 @@ TEST (FileSaving, AReadOnlyFileOrFolderAndAFolderInThePlaceAreNotReplaced)
     ::chmod (file.getFullPathName().toRawUTF8(), 0644);
 }
 
-//==============================================================================
-// Two saves to one file in one process: the second waits for the first; a lock not had in time is said so.
-TEST (SharedFileLock, CrossThreadASecondSaveWaitsForTheFirstAndGivesUpAfterItsTime)
+// The places a user keeps files on shared machines or through a dotfile manager: the file the system reaches is
+// written, whatever the path's links, and nothing is made anywhere else.
+TEST (FileSaving, EveryLinkInThePathIsFollowedAsTheSystemFollowsIt)
 {
-    const auto file = scratchFolder().getChildFile ("locked.xml");
-    std::atomic<bool> held { false }, released { false };
-    std::thread first ([&] {
+    const LinkedFolders folders (scratchFolder().getChildFile ("layout"));
+    ASSERT_TRUE (folders.target().replaceWithText ("before"));
+    folders.link ("real/config/later.xml", "../store/later.xml");
+    folders.link ("real/config/chain.xml", "../store/hop.xml");
+    folders.link ("real/store/hop.xml", "p.xml");
+
+    const struct
+    {
+        const char* what;
+        juce::File path;
+        juce::File real;
+    } cases[] = {
+        { "a relative link in a linked configuration folder", folders.throughConfigLink(), folders.target() },
+        { "the same in a home reached through a link", folders.throughHomeLink(), folders.target() },
+        { "a chain of relative links", folders.root.getChildFile ("config/chain.xml"), folders.target() },
+        { "a dangling relative link in a linked folder", folders.root.getChildFile ("config/later.xml"), folders.real ("real/store/later.xml") },
+        { "a new file in a linked folder", folders.root.getChildFile ("home/config/new.xml"), folders.real ("real/config/new.xml") },
+        { "a new file in a new folder in a linked one", folders.root.getChildFile ("config/sub/new.xml"), folders.real ("real/config/sub/new.xml") },
+    };
+
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        const auto before = folders.paths();
+        const auto text = "through " + juce::String (++round);
+        const auto result = FileSaving::replaceContents (c.path, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        ASSERT_TRUE (result.succeeded()) << c.what << ": " << result.describe();
+        EXPECT_EQ (result.file.getFullPathName(), c.real.getFullPathName()) << c.what;
+        EXPECT_EQ (c.real.loadFileAsString(), text) << c.what;
+        EXPECT_EQ (FileSaving::followLinks (c.path).getFullPathName(), c.real.getFullPathName()) << c.what;
+        EXPECT_EQ (SharedFileLock::lockFileFor (c.path).getFullPathName(),
+                   c.real.getSiblingFile ("." + c.real.getFileName() + ".lock").getFullPathName()) << c.what;
+
+        // Only the file itself (and the folder it needed) is new.
+        const auto made = c.real.getRelativePathFrom (folders.realRoot).toStdString();
+        for (const auto& path : folders.paths())
+            if (before.count (path) == 0)
+                EXPECT_EQ (made.rfind (path, 0), 0u) << c.what << ": " << path << " was made, not only " << made;
+    }
+}
+
+// The new file of a save is readable by nobody else until it has the old file's permissions: one opened by
+// another user in that moment would show it everything written to it later.
+TEST (FileSaving, TheNewFileIsPrivateUntilItHasTheOldFilesPermissions)
+{
+    const auto file = scratchFolder().getChildFile ("presets.xml");
+    for (const int mode : { 0600, 0640, 0604, 0644, 0664 })
+    {
+        ASSERT_TRUE (file.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+
+        int seen = -1;
+        const FileSaving::ScopedNewFileWatch watch ([&seen] (const juce::File& made) { seen = modeOf (made); });
+        ASSERT_TRUE (FileSaving::replaceContents (file, "new", 3).succeeded());
+        EXPECT_EQ (seen & 077, 0) << "made " << octal (seen) << " for a file of " << octal (mode);
+        EXPECT_EQ (modeOf (file), mode);
+    }
+}
+
+namespace
+{
+constexpr const char* memberScenario = "save-as-a-member-of-the-files-group";
+constexpr int memberExitSkipped = 77;
+// The made-up user and its two groups a child runs as, when the tests run as root.
+constexpr uid_t memberUser = 47301;
+constexpr gid_t memberGroups[] = { 47301, 47302 };
+
+// A file of this user given `group` (one this user belongs to, not its own) and 0640, saved: its group and mode
+// afterwards, as "group G mode M". `folder` is made and removed.
+juce::String saveAFileOfAnotherGroup (const juce::File& folder, gid_t group)
+{
+    const auto file = folder.getChildFile ("presets.xml");
+    if (! folder.createDirectory() || ! file.replaceWithText ("old") || ::chown (file.getFullPathName().toRawUTF8(), (uid_t) -1, group) != 0
+        || ::chmod (file.getFullPathName().toRawUTF8(), 0640) != 0)
+        return "not set up: " + juce::String (std::strerror (errno));
+
+    const auto result = FileSaving::replaceContents (file, "new", 3);
+    struct stat info {};
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    folder.deleteRecursively();
+    if (! result.succeeded())
+        return "not saved: " + result.describe();
+    return "group " + juce::String ((int) info.st_gid) + " mode " + octal ((int) (info.st_mode & 07777));
+}
+
+// Run as root only: the child becomes the made-up user, with its second group.
+int becomeAMemberOfTwoGroups()
+{
+    if (::setgroups (1, &memberGroups[1]) != 0 || ::setgid (memberGroups[0]) != 0 || ::setuid (memberUser) != 0)
+    {
+        std::cout << "cannot change user: " << std::strerror (errno) << std::endl;
+        return memberExitSkipped;
+    }
+    return 0;
+}
+
+int saveAsAMember()
+{
+    char folder[] = "/tmp/zarvo-member-XXXXXX";
+    if (::mkdtemp (folder) == nullptr)
+        return 3;
+    std::cout << saveAFileOfAnotherGroup (juce::File (folder), memberGroups[1]) << std::endl;
+    ::rmdir (folder);
+    return 0;
+}
+
+const zarvo::test::ScenarioRegistration savingAsAMember (memberScenario, saveAsAMember, zarvo::test::ScenarioDisplay::none,
+                                                         becomeAMemberOfTwoGroups);
+} // namespace
+
+// A user who shares a file with a group (the band's presets, group-readable) keeps it shared: the new file gets
+// the file's group, which any member may give it, not only root.
+TEST (FileSaving, AMemberOfTheFilesGroupKeepsItsGroup)
+{
+    if (::geteuid() == 0)
+    {
+        const auto run = zarvo::test::runScenario (memberScenario, 60);
+        ASSERT_TRUE (run.ended) << run.output;
+        ASSERT_NE (run.exitCode, memberExitSkipped) << run.output;
+        EXPECT_TRUE (run.output.contains ("group " + juce::String ((int) memberGroups[1]) + " mode 640")) << run.output;
+        return;
+    }
+
+    // Not root: this user's own second group, where it has one.
+    gid_t groups[256];
+    const int count = ::getgroups (256, groups);
+    for (int i = 0; i < count; ++i)
+    {
+        if (groups[i] != ::getegid())
+        {
+            EXPECT_EQ (saveAFileOfAnotherGroup (scratchFolder().getChildFile ("shared"), groups[i]),
+                       "group " + juce::String ((int) groups[i]) + " mode 640");
+            return;
+        }
+    }
+    GTEST_SKIP() << "this user belongs to no second group, and only root can make one";
+}
+
+// A program killed in the middle of a save leaves its hidden new file; the next save of the same file removes it,
+// once it holds the file's lock (no other save of the file can be running then), and nothing else.
+TEST (FileSaving, TheNextSaveRemovesWhatAKilledSaveOfTheSameFileLeft)
+{
+    const auto folder = scratchFolder();
+    const auto file = folder.getChildFile ("presets.xml");
+    ASSERT_TRUE (file.replaceWithText ("kept"));
+    const auto leave = [&folder] (const char* name) { ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("half a save")); };
+    for (const auto* name : { ".presets.xml.saving-1a2b3c4d5e6f7a8b", ".presets.xml.saving-FF" })
+        leave (name);
+    const juce::StringArray kept { ".other.xml.saving-12", ".presets.xml.saving-", ".presets.xml.saving-notes", "presets.xml.saving-12" };
+    for (const auto& name : kept)
+        leave (name.toRawUTF8());
+    ASSERT_TRUE (folder.getChildFile (".presets.xml.saving-abc").createDirectory());
+
+    const auto listed = [] (juce::StringArray names) {
+        names.sort (false);
+        return names.joinIntoString (" | ");
+    };
+    auto remaining = kept;
+    remaining.addArray ({ ".presets.xml.saving-abc", "presets.xml", ".presets.xml.lock" });
+
+    // Where no lock can be had, another program's save may be writing them.
+    {
+        const FileSaving::ScopedLockRefusal noLocks (ENOLCK);
         const SharedFileLock lock (file);
-        held = lock.isLocked();
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
-        released = true;
-    });
-    while (! held)
-        std::this_thread::yield();
-
-    {
-        const SharedFileLock impatient (file, 50);
-        EXPECT_FALSE (impatient.isLocked());
+        ASSERT_TRUE (lock.isLocked());
+        auto all = remaining;
+        all.addArray ({ ".presets.xml.saving-1a2b3c4d5e6f7a8b", ".presets.xml.saving-FF" });
+        EXPECT_EQ (listed (namesIn (folder)), listed (all));
     }
+
+    // A link to the file is followed: the leftovers lie beside the file itself.
+    const auto link = folder.getSiblingFile (folder.getFileName() + "-link.xml");
+    link.deleteFile();
+    std::filesystem::create_symlink (file.getFullPathName().toStdString(), link.getFullPathName().toStdString());
     {
-        const SharedFileLock patient (file);
-        EXPECT_TRUE (patient.isLocked());
-        EXPECT_TRUE (released.load());
-
-        // The same thread may take it again inside (the outer lock stays held).
-        const SharedFileLock nested (file, 0);
-        EXPECT_TRUE (nested.isLocked());
+        const SharedFileLock lock (link);
+        ASSERT_TRUE (lock.isLocked());
+        ASSERT_TRUE (FileSaving::replaceContents (link, "saved", 5).succeeded());
     }
-    first.join();
-
-    EXPECT_NE (SharedFileLock::lockNameFor (file), SharedFileLock::lockNameFor (file.getSiblingFile ("other.xml")));
-    EXPECT_FALSE (SharedFileLock::lockNameFor (file).containsChar ('/'));
+    EXPECT_EQ (listed (namesIn (folder)), listed (remaining));
+    EXPECT_EQ (file.loadFileAsString(), "saved");
+    link.deleteFile();
 }

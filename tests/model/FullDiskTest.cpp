@@ -13,6 +13,7 @@
 #include "standalone/StandaloneSettings.h"
 #include "support/ChildScenario.h"
 #include "support/ModelFixtures.h"
+#include "support/MountNamespace.h"
 #include "support/TestEnvironment.h"
 #include "ui/ZarvoAudioProcessorEditor.h"
 
@@ -21,11 +22,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -259,45 +257,6 @@ void expectFindings (const juce::StringArray& findings, long long bytesLeft, con
 //==============================================================================
 // The tmpfs, in a process of its own.
 
-juce::String systemError (const char* call, int error)
-{
-    return juce::String (call) + ": " + juce::String (std::strerror (error)) + " (errno " + juce::String (error) + ")";
-}
-
-bool writeProcFile (const char* path, const std::string& text)
-{
-    std::ofstream out (path);
-    out << text;
-    out.close();
-    return out.good();
-}
-
-// A mount namespace of this process's own: as a user who may (root), else in a user namespace of its own, where
-// this user may. Empty when it worked, else why not.
-juce::String enterMountNamespace (juce::String& how)
-{
-    if (::unshare (CLONE_NEWNS) == 0)
-    {
-        how = "as a user allowed to mount";
-        return {};
-    }
-    const auto asUser = systemError ("unshare (CLONE_NEWNS)", errno);
-
-    const auto uid = ::getuid();
-    const auto gid = ::getgid();
-    if (::unshare (CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return asUser + "; " + systemError ("unshare (CLONE_NEWUSER | CLONE_NEWNS)", errno);
-
-    // The same user and group inside as outside, so the files are this user's.
-    if (! writeProcFile ("/proc/self/setgroups", "deny")
-        || ! writeProcFile ("/proc/self/uid_map", std::to_string (uid) + " " + std::to_string (uid) + " 1")
-        || ! writeProcFile ("/proc/self/gid_map", std::to_string (gid) + " " + std::to_string (gid) + " 1"))
-        return asUser + "; " + systemError ("the user namespace's maps", errno);
-
-    how = "in a user namespace";
-    return {};
-}
-
 // Before the framework starts, while the child has one thread: a 1 MiB tmpfs on a new folder in the test's home,
 // made the home and configuration folder. The mount goes with the process.
 int mountSmallDisk()
@@ -315,10 +274,8 @@ int mountSmallDisk()
     juce::String how;
     if (const auto refused = enterMountNamespace (how); refused.isNotEmpty())
         return refuse (refused);
-    if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return refuse (systemError ("mount (MS_REC | MS_PRIVATE)", errno));
-    if (::mount ("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0)
-        return refuse (systemError ("mount (tmpfs)", errno));
+    if (const auto refused = mountEmptyTmpfs (folder.c_str(), 1, false); refused.isNotEmpty())
+        return refuse (refused);
 
     ::setenv ("HOME", folder.c_str(), 1);
     ::setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);

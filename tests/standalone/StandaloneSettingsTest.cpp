@@ -228,7 +228,10 @@ TEST_F (StandaloneSettingsTest, ASaveThatCannotBeWrittenLeavesTheFileAsItWasAndS
         c.undo();
 
         EXPECT_EQ (bytesOf (settingsFile()), before);
-        EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+        // Nothing is left beside the file but the lock its saves take.
+        auto beside = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        beside.removeFirstMatchingValue (SharedFileLock::lockFileFor (settingsFile()));
+        EXPECT_EQ (beside.size(), 1);
         EXPECT_EQ (logger().countStartingWith ("WARNING: the settings file " + settingsFile().getFullPathName() + " could not be written: "
                                                + c.reason),
                    1);

@@ -90,12 +90,14 @@ class App:
     """The application started in `home`, its standard error kept in a file. Use as a context manager: the
     process is always ended on the way out (asked with SIGTERM, then killed)."""
 
-    def __init__(self, application, home, stderr_path, extra_env=None):
+    def __init__(self, application, home, stderr_path, extra_env=None, preexec_fn=None):
+        """`preexec_fn` runs in the new process before the application starts (see subprocess.Popen)."""
         env = app_environment(home)
         env.update(extra_env or {})
         self.stderr_path = stderr_path
         self._stderr = open(stderr_path, "wb")
-        self.process = subprocess.Popen([application], env=env, stdout=subprocess.DEVNULL, stderr=self._stderr)
+        self.process = subprocess.Popen([application], env=env, stdout=subprocess.DEVNULL, stderr=self._stderr,
+                                        preexec_fn=preexec_fn)
         self.window = None
 
     def __enter__(self):
