@@ -118,8 +118,6 @@ TEST_P (HostTailTest, ReportedTailCoversTheOutputAndNotMuchMore)
     ASSERT_TRUE (std::isfinite (reported));
     const auto measured = measureTail (plugin, fullScaleNoise (c.rate, 0.5), c.block, 1.5, reported + 3.0);
     ASSERT_TRUE (measured.ended) << "still sounding " << reported + 3.0 << " s after the input";
-    RecordProperty ("reported_seconds", juce::String (reported, 3).toStdString());
-    RecordProperty ("measured_seconds", juce::String (measured.seconds, 3).toStdString());
     std::cout << "[ tail ] " << nameOf (c.setting) << " " << c.rate << "/" << c.block << ": measured " << measured.seconds
               << " s, reported " << reported << " s (" << std::lround (reported * c.rate) << " samples)" << std::endl;
 
