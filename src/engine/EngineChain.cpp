@@ -74,6 +74,14 @@ void EngineChain::prepareStages (double hostRate)
 
     const auto* model = ampModelList->current();
     cabSimEngine.setSoundSettings (model != nullptr ? *model : nullptr);
+
+    // After the latency the output still has the rest of the converters' filters to play out.
+    double convertersSeconds = 0.0;
+    if (convertsRate() && upConverter != nullptr && downConverter != nullptr && hostRate > 0.0)
+        convertersSeconds = (upConverter->inpsize() / 2) / hostRate + (downConverter->inpsize() / 2) / internalRate;
+    outputDelaySeconds.store (hostRate > 0.0 ? getLatencySamples() / hostRate + convertersSeconds : 0.0,
+                              std::memory_order_relaxed);
+    stagesPrepared.store (true, std::memory_order_release);
 }
 
 double EngineChain::getStageLatency() const noexcept

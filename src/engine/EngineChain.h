@@ -78,6 +78,28 @@ public:
     // Any thread: starts the amplifier node's mute (fade-out, silence, fade-in), when the graph has one.
     void requestAmpMute();
 
+    // Any thread, lock-free, allocating nothing: how long after the input stops the output stays above
+    // tailThresholdDb, for the settings as they are now and the loudest input that makes sense (see
+    // loudestCabinetLevelDb). Follows the parameters, the responses loaded and the last preparation.
+    double getTailSeconds() const noexcept;
+
+    // The part of it after the 48 kHz chain's own stages: the repeats of the delay and the decay of the reverb
+    // after it, for a signal that stops at `levelDb` where it enters the delay (what `delay` and `reverb`
+    // describe; reverbOn false leaves the reverb out), until the output stays below `thresholdDb`.
+    static double ringingSeconds (double levelDb, const DelayPedal::Repeats& delay, const ReverbPedal::Decay& reverb,
+                                  bool reverbOn, double thresholdDb) noexcept;
+
+    // The output counts as silent below this.
+    static constexpr double tailThresholdDb = -80.0;
+    // The loudest the signal leaving the cabinet stage gets, over its output level's gain, for the loudest input
+    // that makes sense: full-scale noise and tones, and the reference guitar normalised to full scale, through
+    // every model with the input, amplifier and tone knobs and the overdrive's level at full measured up to
+    // 13.1 dB with the cabinet and 18.6 dB without it.
+    static constexpr double loudestCabinetLevelDb = 14.0;
+    static constexpr double loudestAmplifierLevelDb = 20.0;
+    // The amplifier node's own filters, beyond its impulse responses.
+    static constexpr double amplifierRingSeconds = 0.01;
+
     // Audio thread, set by the processor for each block: a change of sound is held, and the stages keep the
     // model data they had (the input range, the nodes' settings, the cabinet's output range).
     bool changesHeld = false;
@@ -130,6 +152,14 @@ public:
 
     // The benchmark's clock for single calls; null in use.
     StageClock* stageClock = nullptr;
+
+    // Where the amplifier graph's responses report how long they sound (the graph's nodes are replaced by
+    // every preparation; these stay): the low and high response of each tone band, then the three slots.
+    std::array<AtomicResponseTail, 11> ampResponseTails;
+    // Set by preparation: the reported latency and what the converters' filters add after it, in seconds; and
+    // that the stages have been prepared (before that, nothing sounds).
+    std::atomic<double> outputDelaySeconds { 0.0 };
+    std::atomic<bool> stagesPrepared { false };
 
     static constexpr int initialInternalBufferSize = 64768;
     static constexpr int maxStageBlockSize = 512;

@@ -197,7 +197,8 @@ void ZarvoAudioProcessor::applyOutputMute (juce::AudioBuffer<float>& buffer)
     MuteSequence::apply (muteState, muteSamplesLeft, (int) ((float) sampleRate * 0.2f), muteFades, buffer);
 }
 
-double ZarvoAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+// Hosts ask on any thread, at any moment: the chain reads only atomics and figures it keeps for that.
+double ZarvoAudioProcessor::getTailLengthSeconds() const { return engineChain.getTailSeconds(); }
 bool ZarvoAudioProcessor::acceptsMidi() const { return true; }
 bool ZarvoAudioProcessor::producesMidi() const { return false; }
 bool ZarvoAudioProcessor::isMidiEffect() const { return false; }

@@ -3,6 +3,7 @@
 #include "model/AppSettings.h"
 #include "model/FileSaving.h"
 #include "model/ZarvoConstants.h"
+#include "standalone/MidiInputGuard.h"
 
 namespace
 {
@@ -29,6 +30,10 @@ public:
     }
 
 private:
+    // Everything the enabled MIDI inputs send reaches the processor through this (declared after the base, so it
+    // takes its place once the wrapper has set up the devices, and gives it back before they are shut down).
+    MidiInputGuard midiInputGuard { pluginHolder->player, pluginHolder->deviceManager };
+
     static void menuChosen (int result, ZarvoStandaloneWindow* window)
     {
         if (window != nullptr && result != 0 && ! window->optionsMenu.handle (result))

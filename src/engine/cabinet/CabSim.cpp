@@ -35,6 +35,20 @@ void CabSim::attachPositionParameter (juce::AudioProcessorValueTreeState* tree, 
         positionParameterIndex = parameter->getParameterIndex();
 }
 
+ResponseTail CabSim::getTail() const noexcept
+{
+    ResponseTail positions;
+    for (const auto& convolution : positionConvolutions)
+        if (convolution != nullptr)
+            positions = ResponseTail::longest (positions, convolution->convolution.getResponseTail());
+
+    auto tail = positions;
+    for (const auto* mixer : { &distanceMixer, &angleMixer })
+        if (mixer->convolution != nullptr)
+            tail = ResponseTail::inSeries (tail, mixer->convolution->convolution.getResponseTail());
+    return tail;
+}
+
 void CabSim::loadImpulseResponses (const MicSetup& mic, const ImpulseResponseLookup& lookup)
 {
     for (int k = 0; k < numPositions; ++k)

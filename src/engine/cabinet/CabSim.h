@@ -60,6 +60,10 @@ public:
     // The position value limited to 0..1 (0 when it is not a number).
     float currentPosition() const noexcept;
 
+    // Any thread, lock-free: how long the microphone goes on sounding after its input stops (the longest of
+    // its position responses, then the distance and angle responses).
+    ResponseTail getTail() const noexcept;
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;

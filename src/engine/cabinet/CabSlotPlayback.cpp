@@ -3,6 +3,7 @@
 #include "engine/cabinet/CabSim.h"
 
 UserVoice::UserVoice (juce::AudioBuffer<float>&& response, double sampleRate, const juce::File& source)
+    : tail (ResponseTail::of (response, sampleRate))
 {
     convolution.setPendingResponse (std::move (response), sampleRate, source);
 }
@@ -50,6 +51,8 @@ CabSlotPlayback::~CabSlotPlayback()
 void CabSlotPlayback::publishUserVoice (std::unique_ptr<UserVoice> voice)
 {
     collectGarbage();
+    if (voice != nullptr)
+        userTail.store (voice->tail);
     // A replaced voice was never seen by the audio thread: the exchange hands it to exactly one side.
     delete pendingVoice.exchange (voice.release(), std::memory_order_acq_rel);
 }

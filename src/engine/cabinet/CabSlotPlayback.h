@@ -25,6 +25,8 @@ struct UserVoice
 
     ZarvoConvolution convolution { nullptr };
     juce::dsp::ProcessSpec preparedFor { 0.0, 0, 0 };
+    // How long the response goes on sounding (worked out from the file's samples).
+    ResponseTail tail;
 };
 
 // What one cabinet slot plays, and how it moves from one sound to another without a click: the built-in
@@ -83,6 +85,10 @@ public:
     // Audio thread, or any thread while audio is stopped: the newest user response taken over, or null.
     const ZarvoConvolution* currentUserConvolution() const noexcept;
 
+    // Any thread, lock-free: how long the newest user response handed over goes on sounding (nothing before
+    // the first).
+    ResponseTail getUserTail() const noexcept { return userTail.load(); }
+
 private:
     struct Voice
     {
@@ -109,6 +115,7 @@ private:
     CabSim& cabSim;
     const float& bypassGain;
     std::atomic<int> target { builtIn };
+    AtomicResponseTail userTail;
 
     // Message thread -> audio thread: the newest user response, not yet taken.
     std::atomic<UserVoice*> pendingVoice { nullptr };

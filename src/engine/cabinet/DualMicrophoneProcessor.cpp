@@ -286,6 +286,26 @@ CabSlotPlayback::Sound DualMicrophoneProcessor::targetOf (int slot) const noexce
     return slot >= 0 && slot < numSlots ? slotPlayback[(size_t) slot]->getTarget() : CabSlotPlayback::keep;
 }
 
+ResponseTail DualMicrophoneProcessor::slotTail (int slot) const noexcept
+{
+    if (slot < 0 || slot >= numSlots)
+        return {};
+    const auto& playback = *slotPlayback[(size_t) slot];
+    switch (playback.getTarget())
+    {
+        case CabSlotPlayback::builtIn: return cabSims[(size_t) slot].getTail();
+        case CabSlotPlayback::user: return playback.getUserTail();
+        case CabSlotPlayback::bypass: return {};
+        case CabSlotPlayback::keep:
+        default: return ResponseTail::longest (cabSims[(size_t) slot].getTail(), playback.getUserTail());
+    }
+}
+
+ResponseTail DualMicrophoneProcessor::getTail() const noexcept
+{
+    return ResponseTail::longest (slotTail (0), slotTail (1));
+}
+
 void DualMicrophoneProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     for (auto& cabSim : cabSims)

@@ -84,6 +84,12 @@ public:
     // What the slot is to play, as the audio thread is told it.
     CabSlotPlayback::Sound targetOf (int slot) const noexcept;
 
+    // Any thread, lock-free: how long the slot's sound goes on after its input stops (its built-in microphone,
+    // its user response, nothing for the bypass; the longer of the first two while the slot does not know yet
+    // what it is to play), and the longer of the two slots' (their sounds are heard side by side).
+    ResponseTail slotTail (int slot) const noexcept;
+    ResponseTail getTail() const noexcept;
+
     std::array<CabSim, numSlots> cabSims;
     juce::AudioBuffer<float> secondMicBuffer;
     std::atomic<float>* crossfaderValue = nullptr;

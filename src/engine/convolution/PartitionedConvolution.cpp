@@ -118,12 +118,27 @@ void normalise (juce::AudioBuffer<float>& response)
 }
 } // namespace
 
+juce::AudioBuffer<float> PartitionedConvolution::responseAsPlayed (const void* data, size_t dataSize, double sampleRate,
+                                                                   Normalise normaliseIt)
+{
+    if (data == nullptr || dataSize == 0)
+        return {};
+    auto read = readResponse (std::make_unique<juce::MemoryInputStream> (data, dataSize, false), 0);
+    if (read.samples.getNumSamples() == 0 || ! (read.sampleRate > 0.0))
+        return {};
+    auto samples = convertRate (keepChannels (read.samples, Stereo::no), read.sampleRate, sampleRate);
+    if (normaliseIt == Normalise::yes)
+        normalise (samples);
+    return samples;
+}
+
 //==============================================================================
 struct PartitionedConvolution::Engine : ConvolutionLoader::Retired
 {
     std::vector<std::unique_ptr<NonUniformConvolver>> channels;
     int responseLength = 0;
     RequestId request = 0; // the request whose response this is
+    ResponseTail tail;
 };
 
 // The response a convolution holds and the settings it is prepared for, shared with the loader's commands
@@ -182,6 +197,7 @@ private:
         auto engine = std::make_unique<Engine>();
         engine->responseLength = samples.getNumSamples();
         engine->request = request;
+        engine->tail = ResponseTail::of (samples, spec.sampleRate);
         const int channels = juce::jlimit (1, 2, (int) spec.numChannels);
         for (int channel = 0; channel < channels; ++channel)
             engine->channels.push_back (std::make_unique<NonUniformConvolver> (
@@ -308,6 +324,10 @@ void PartitionedConvolution::install (Engine* engine) noexcept
 void PartitionedConvolution::publishCurrent() noexcept
 {
     currentResponseLength.store (current->responseLength, std::memory_order_relaxed);
+    const auto tail = previous != nullptr ? ResponseTail::longest (current->tail, previous->tail) : current->tail;
+    responseTail.store (tail);
+    if (tailTarget != nullptr)
+        tailTarget->store (tail);
     playing.store ((current->request << 1) | (previous != nullptr ? 1u : 0u), std::memory_order_release);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/convolution/ConvolutionLoader.h"
 #include "engine/convolution/NonUniformConvolver.h"
+#include "engine/convolution/ResponseTail.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -78,6 +79,16 @@ public:
     }
     int getLatency() const noexcept { return 0; }
 
+    // Any thread, lock-free: how long the responses heard now go on sounding (the outgoing one counts too while
+    // a crossfade is under way). Also published to `target` when one is given (preparation, before the
+    // convolution is used): a place that outlives the convolution, for owners that are replaced.
+    ResponseTail getResponseTail() const noexcept { return responseTail.load(); }
+    void reportTailTo (AtomicResponseTail* target) noexcept { tailTarget = target; }
+
+    // A WAV file in memory as a convolution plays it at `sampleRate`: its first channel, converted to that rate
+    // and, when asked, normalised. Empty when the bytes are no readable WAV file. Not on the audio thread.
+    static juce::AudioBuffer<float> responseAsPlayed (const void* data, size_t dataSize, double sampleRate, Normalise);
+
     // The crossfade from one response to the next.
     static constexpr double crossfadeSeconds = 0.05;
 
@@ -105,6 +116,8 @@ private:
     bool prepared = false;
     std::atomic<int> currentResponseLength { 0 };
     std::atomic<RequestId> playing { 0 }; // the current request's number times two, plus one while crossfading
+    AtomicResponseTail responseTail;
+    AtomicResponseTail* tailTarget = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolution)
 };

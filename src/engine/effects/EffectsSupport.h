@@ -15,6 +15,12 @@ inline float valueOf (const std::atomic<float>* value)
     return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
 }
 
+// A knob's value limited to 0..1 (0 when it is not a number).
+inline float unitValueOf (float value) noexcept
+{
+    return value > 0.0f ? juce::jmin (value, 1.0f) : 0.0f;
+}
+
 // Runs `process` over the buffer in slices of at most `maxSamples`: hosts sometimes deliver blocks
 // longer than the size the stages were prepared for, and the framework processors index buffers of
 // exactly that size. The slices refer to the buffer's own memory; nothing is allocated.

@@ -22,7 +22,9 @@ void ReverbPedal::prepare (double hostSampleRate)
     // 1.3 MHz that overflows, and far below 3 kHz some lines get no length at all. Rates outside the
     // range the converters accept run the reverb as if at the nearest rate they do accept.
     reverb = std::make_unique<juce::Reverb>();
-    reverb->setSampleRate (juce::jlimit (lowestRate, highestRate, hostSampleRate));
+    const double rate = juce::jlimit (lowestRate, highestRate, hostSampleRate);
+    reverb->setSampleRate (rate);
+    preparedRate.store (rate, std::memory_order_relaxed);
     reverbParameters.width = 1.0f;
 
     swellLength = juce::jmax (1, juce::roundToInt (hostSampleRate * swellSeconds));
@@ -45,6 +47,39 @@ juce::Reverb::Parameters ReverbPedal::settingsFor (float time, float tone, float
     p.width = 1.0f;
     p.freezeMode = 0.0f;
     return p;
+}
+
+ReverbPedal::Decay ReverbPedal::decay() const noexcept
+{
+    const double rate = preparedRate.load (std::memory_order_relaxed);
+    if (! (rate > 0.0))
+        return {};
+    return decayFor (zarvo::effects::valueOf (timeValue), zarvo::effects::valueOf (toneValue),
+                     zarvo::effects::valueOf (mixValue), rate);
+}
+
+// The framework's reverb is eight parallel combs into four all-pass stages per channel. Each comb feeds back
+// roomSize * 0.28 + 0.7 through a one-pole low-pass (damping * 0.4), whose gain at low frequencies is 1: there
+// the loop gain is the feedback itself, and the longest comb ((rate * 1640) / 44100 samples, plus the
+// low-pass's delay of d / (1 - d) samples) falls slowest. Its input is 0.015 times the sum of the channels; a
+// steady broadband signal rings in each comb with a power gain of 1 / (1 - g^2), the eight adding up in
+// power; the wet signal comes out at 3 * wetLevel, the dry one at 2 * dryLevel.
+ReverbPedal::Decay ReverbPedal::decayFor (float time, float tone, float mix, double rate) noexcept
+{
+    using zarvo::effects::unitValueOf;
+    const auto p = settingsFor (unitValueOf (time), unitValueOf (tone), unitValueOf (mix));
+    const double feedback = p.roomSize * 0.28 + 0.7;
+    const double damp = p.damping * 0.4;
+    const double reverbRate = juce::jlimit (lowestRate, highestRate, rate);
+    const int longestComb = ((int) reverbRate * (1617 + 23)) / 44100;
+
+    Decay result;
+    result.dryGain = p.dryLevel * dryScaleFactor;
+    result.dbPerSecond = -20.0 * std::log10 (feedback) * reverbRate / (longestComb + damp / (1.0 - damp));
+    const double wet = 3.0 * p.wetLevel;
+    if (wet > 0.0)
+        result.wetGainDb = 20.0 * std::log10 (wet * 0.03 * std::sqrt (8.0 / (1.0 - feedback * feedback))) + wetAllowanceDb;
+    return result;
 }
 
 void ReverbPedal::process (juce::AudioBuffer<float>& buffer)

@@ -69,6 +69,8 @@ void EngineChain::buildAmpGraph (int blockSize)
     {
         auto eq = std::make_unique<EQWithIR> (model, getAmpConvolutionQueue(), band);
         auto* eqNode = eq.get();
+        eqNode->lowIr.convolution.convolution.reportTailTo (&ampResponseTails[(size_t) (2 * band)]);
+        eqNode->highIr.convolution.convolution.reportTailTo (&ampResponseTails[(size_t) (2 * band + 1)]);
         auto node = graph->addNode (std::move (eq), {}, noRebuild);
 
         if (bandValues[band] == nullptr)
@@ -79,8 +81,9 @@ void EngineChain::buildAmpGraph (int blockSize)
         nodes.add (node);
     }
 
-    for (const auto& slot : irSlots)
+    for (size_t slotIndex = 0; slotIndex < irSlots.size(); ++slotIndex)
     {
+        const auto& slot = irSlots[slotIndex];
         std::shared_ptr<IRSettings> found;
         if (model != nullptr)
             for (const auto& entry : model->internalAmpSettings.irSettings)
@@ -107,6 +110,7 @@ void EngineChain::buildAmpGraph (int blockSize)
         }
 
         auto* ir = irNode.get();
+        ir->convolution.convolution.reportTailTo (&ampResponseTails[8 + slotIndex]);
         auto node = graph->addNode (std::move (irNode), {}, noRebuild);
         ir->irSelectorParameter = audioParameterValue (parameters, slot.selectorParameterId);
         if (auto* bypass = audioParameterValue (parameters, slot.bypassParameterId))

@@ -387,3 +387,51 @@ TEST_F (DelayTest, UntilTheResponseArrivesTheLinePassesDry)
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_EQ (out[i], in[i]) << i;
 }
+
+// The tail reported to hosts rests on the delay's figures: how loud its repeats stand over its input and how
+// fast they fall, from the loop's gain at the response's loudest frequency. Measured on the built-in response at
+// full feedback and a quarter-second delay: full-scale noise for 0.3 s, then silence; the peak of every period
+// from the input's end on.
+TEST_F (DelayTest, RepeatsFallAsTheirFiguresSay)
+{
+    setParameter (ZarvoIds::dlyFeedback, 1.0f);
+    setParameter (ZarvoIds::dlyTime, 0.25f);
+    const int block = 480;
+    auto engine = makeEngine (block, true);
+    ASSERT_NE (engine->delay.delayLine, nullptr);
+    const auto figures = engine->delay.repeats();
+    ASSERT_DOUBLE_EQ (figures.periodSeconds, 0.25);
+    ASSERT_GT (figures.dbPerSecond, 0.0);
+
+    const int period = 12000;
+    auto signal = noiseSignal (14400, 1.0f, 3);
+    signal.resize ((size_t) (14400 + 30 * period), 0.0f);
+    const auto out = runMono (*engine, signal, block);
+
+    std::vector<double> peaks;
+    for (size_t at = 14400; at + (size_t) period <= out.size(); at += (size_t) period)
+    {
+        float peak = 0.0f;
+        for (size_t i = at; i < at + (size_t) period; ++i)
+            peak = std::max (peak, std::abs (out[i]));
+        peaks.push_back (20.0 * std::log10 (std::max (peak, 1.0e-30f)));
+    }
+
+    // The first period after the input holds the last repeats below the level the figure gives for a full-scale
+    // input (the figure is for a steady tone at the loudest frequency; noise spreads over the others).
+    EXPECT_LE (peaks[0], figures.levelDb);
+    EXPECT_GE (peaks[0], figures.levelDb - 20.0);
+    // Late on, what is left is near the loudest frequency, and falls at the figure's rate (not slower).
+    const double measured = (peaks[10] - peaks[25]) / (15 * 0.25);
+    EXPECT_GE (measured, 0.97 * figures.dbPerSecond);
+    EXPECT_LE (measured, 1.1 * figures.dbPerSecond);
+
+    // No feedback: one repeat and nothing after it; no mix or no time: nothing repeats.
+    setParameter (ZarvoIds::dlyFeedback, 0.0f);
+    EXPECT_EQ (engine->delay.repeats().dbPerSecond, std::numeric_limits<double>::infinity());
+    setParameter (ZarvoIds::dlyMix, 0.0f);
+    EXPECT_EQ (engine->delay.repeats().levelDb, -std::numeric_limits<double>::infinity());
+    setParameter (ZarvoIds::dlyMix, 1.0f);
+    setParameter (ZarvoIds::dlyTime, 0.0f);
+    EXPECT_EQ (engine->delay.repeats().levelDb, -std::numeric_limits<double>::infinity());
+}

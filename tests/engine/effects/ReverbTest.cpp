@@ -164,3 +164,84 @@ TEST_F (ReverbTest, AnyHostRateIsSafe)
                 ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << rate;
     }
 }
+
+namespace
+{
+// The peak of every 10 ms of both channels, in decibels.
+std::vector<double> envelopeDb (const juce::AudioBuffer<float>& b, int start, double rate)
+{
+    const int window = (int) (rate * 0.01);
+    std::vector<double> levels;
+    for (int at = start; at + window <= b.getNumSamples(); at += window)
+    {
+        float peak = 0.0f;
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            peak = std::max (peak, b.getMagnitude (ch, at, window));
+        levels.push_back (20.0 * std::log10 (std::max (peak, 1.0e-30f)));
+    }
+    return levels;
+}
+} // namespace
+
+// The tail reported to hosts rests on two figures of the reverb: how fast its wet signal falls once the input
+// stops (from the framework's comb feedback, longest comb and damping) and how loud it gets over a steady input.
+// Measured on the framework's reverb itself, at three rates: full-scale noise for half a second, then silence;
+// the fall from 20 to 80 dB below where the wet signal stood when the input stopped, and that level.
+TEST (ReverbSettings, DecayFiguresMatchTheReverb)
+{
+    const struct
+    {
+        double rate;
+        float time, tone;
+    } cases[] = { { 48000.0, 0.45f, 0.6f }, { 48000.0, 1.0f, 1.0f }, { 44100.0, 1.0f, 0.0f },
+                  { 96000.0, 0.0f, 0.5f }, { 44100.0, 0.8f, 0.2f } };
+
+    for (const auto& c : cases)
+    {
+        const auto figures = ReverbPedal::decayFor (c.time, c.tone, 1.0f, c.rate);
+        juce::Reverb reverb;
+        reverb.setSampleRate (c.rate);
+        reverb.setParameters (ReverbPedal::settingsFor (c.time, c.tone, 1.0f));
+
+        // Long enough for the noise's end and a fall of 100 dB.
+        const int input = (int) (c.rate * 0.5);
+        const int length = input + (int) (c.rate * (100.0 / figures.dbPerSecond + 0.5));
+        juce::AudioBuffer<float> b (2, length);
+        b.clear();
+        juce::Random random (7);
+        for (int i = 0; i < input; ++i)
+        {
+            const float x = random.nextFloat() * 2.0f - 1.0f;
+            b.setSample (0, i, x);
+            b.setSample (1, i, x);
+        }
+        reverb.processStereo (b.getWritePointer (0), b.getWritePointer (1), length);
+
+        const auto levels = envelopeDb (b, input, c.rate);
+        ASSERT_FALSE (levels.empty());
+        const double start = levels.front();
+        const auto firstBelow = [&] (double db) {
+            for (size_t k = 0; k < levels.size(); ++k)
+                if (levels[k] < start - db)
+                    return (double) k * 0.01;
+            return (double) levels.size() * 0.01;
+        };
+        const double measured = 60.0 / (firstBelow (80.0) - firstBelow (20.0));
+
+        // It falls no slower than the figure, and not much faster (its lowest frequencies fall at the figure).
+        EXPECT_GE (measured, 0.97 * figures.dbPerSecond) << c.rate << " Hz, time " << c.time << ", tone " << c.tone;
+        EXPECT_LE (measured, 1.25 * figures.dbPerSecond) << c.rate << " Hz, time " << c.time << ", tone " << c.tone;
+        // Its wet signal stands below the estimate for a full-scale input, but within 20 dB of it.
+        EXPECT_LE (start, figures.wetGainDb) << c.rate << " Hz, time " << c.time << ", tone " << c.tone;
+        EXPECT_GE (start, figures.wetGainDb - 20.0) << c.rate << " Hz, time " << c.time << ", tone " << c.tone;
+    }
+
+    // Without a wet share there is nothing to ring; the dry share follows the mix.
+    const auto dry = ReverbPedal::decayFor (0.5f, 0.5f, 0.0f, 48000.0);
+    EXPECT_EQ (dry.wetGainDb, -std::numeric_limits<double>::infinity());
+    EXPECT_FLOAT_EQ ((float) dry.dryGain, 1.0f);
+    EXPECT_FLOAT_EQ ((float) ReverbPedal::decayFor (0.5f, 0.5f, 0.25f, 48000.0).dryGain, 0.75f);
+    // Knob values outside 0..1 (or no number) count as their nearest end.
+    EXPECT_EQ (ReverbPedal::decayFor (7.0f, -1.0f, 1.0f, 48000.0).dbPerSecond, ReverbPedal::decayFor (1.0f, 0.0f, 1.0f, 48000.0).dbPerSecond);
+    EXPECT_EQ (ReverbPedal::decayFor (std::nanf (""), 0.5f, 1.0f, 48000.0).dbPerSecond, ReverbPedal::decayFor (0.0f, 0.5f, 1.0f, 48000.0).dbPerSecond);
+}
