@@ -360,12 +360,6 @@ juce::Rectangle<int> HostEditorWindow::viewScreenBounds() const
     return editor->getChildComponent (0)->getScreenBounds();
 }
 
-bool hasDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 //==============================================================================
 StandardErrorCapture::StandardErrorCapture()
 {

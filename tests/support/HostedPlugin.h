@@ -126,9 +126,6 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-// True when windows can be put on a display (the tests run under a virtual one in CI).
-bool hasDisplay();
-
 // Everything written to the process's standard error stream from construction until `stop` (or
 // destruction), for reading the plug-in's own log lines.
 class StandardErrorCapture

@@ -25,6 +25,9 @@ CapturingLogger& logger();
 // The temporary home folder the tests run in (settings and preset files land below it).
 juce::File testHome();
 
+// True when windows can be put on a display (the tests run under a virtual one in CI).
+bool hasDisplay();
+
 // Runs the message loop for a while, so posted jobs and async notifications are delivered.
 void pumpMessages (int milliseconds = 50);
 

@@ -74,6 +74,12 @@ static juce::File& homeFolder()
 
 juce::File testHome() { return homeFolder(); }
 
+bool hasDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -117,6 +123,9 @@ void inForkedChild()
 // own framework copy's thread, on its own connection.
 int ignoreXError (void*, void*) { return 0; }
 
+// Not of the form host:number, so the X library refuses it without trying to connect anywhere.
+constexpr const char* noDisplay = "none";
+
 void setUpXlib()
 {
     if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
@@ -158,6 +167,14 @@ int main (int argc, char** argv)
 {
 #if JUCE_LINUX
     ::pthread_atfork (beforeFork, nullptr, inForkedChild);
+
+    // Run without a display, the framework would not stay without one: it falls back to ":0.0", and there it
+    // finds whatever server holds that number, such as the private virtual display a host scenario child of this
+    // very run started (a server that picks the first free number) and ends with that child, taking every
+    // window of this program with it. A name no server can answer keeps the run, and the children it starts
+    // without a display of their own, truly without one.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        ::setenv ("DISPLAY", noDisplay, 1);
 #endif
 
     // A child started by a test to run one host scenario (in the test's home folder).

@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "support/TestEnvironment.h"
 #include "ui/ClipLed.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ TEST (ClipLedSource, DoesNothingWithoutASourceOrOnceTheSourceIsGoneOrWithoutChan
 // the LED itself stays hidden; a clip during the fade starts it again at full strength.
 TEST (ClipLedOnScreen, AClipFadesOutOverTwoSecondsAndAClipDuringTheFadeRestartsIt)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
+    if (! hasDisplay())
         GTEST_SKIP() << "needs an X display (tools/build.sh test provides a virtual one)";
 
     juce::Component window;

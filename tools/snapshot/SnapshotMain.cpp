@@ -2,6 +2,7 @@
 
 #include "SnapshotModes.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -39,6 +40,12 @@ int main (int argc, char* argv[])
     juce::StringArray arguments;
     for (int i = 2; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    // The pictures are drawn offline. Given no display, the framework would look for one at ":0.0" anyway and
+    // could find somebody else's server there (a virtual display of a test running beside this program, ended
+    // while this one draws): a name the X library refuses without connecting keeps this program to itself.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        ::setenv ("DISPLAY", "none", 1);
 
     for (const auto& mode : modes)
         if (name == mode.name)
